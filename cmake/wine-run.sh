@@ -1,0 +1,20 @@
+#!/bin/sh
+# Runs a Windows program under Wine's 64-bit loader: wine-run.sh PREFIX PROGRAM
+# [ARGUMENT...]. PREFIX is the Wine prefix, made on first use. The ANSI code
+# page is 932 (a Japanese locale), Wine's own diagnostics are off, and no X
+# display is handed on unless QUORVEL_WINE_DISPLAY names one, so that a
+# message box can never wait for a click.
+set -e
+prefix=$1
+shift
+mkdir -p "$prefix"
+export WINEPREFIX="$prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+export LANG=ja_JP.UTF-8 LC_ALL=ja_JP.UTF-8
+unset DISPLAY WAYLAND_DISPLAY
+if [ -n "${QUORVEL_WINE_DISPLAY:-}" ]; then export DISPLAY="$QUORVEL_WINE_DISPLAY"; fi
+# A server that outlives each program by a few seconds makes the next start
+# take a tenth of a second instead of one; starting it again does nothing.
+/usr/lib/wine/wineserver -p5 2>/dev/null || true
+exec /usr/lib/wine/wine64 "$@"
