@@ -64,6 +64,11 @@ constexpr uint32_t CODE_BROKEN_PIPE = 109;
 constexpr uint32_t CODE_INVALID_NAME = 123;
 constexpr uint32_t CODE_FILENAME_TOO_LONG = 206;
 constexpr uint32_t CODE_NO_DATA = 232;  // the reading end of a pipe is closed
+// A directory not entered by a walk: one already on the path being walked
+// (a link or mount back up the tree), and one on another file system than the
+// listed directory when the walk keeps to that one.
+constexpr uint32_t CODE_DIRECTORY_LOOP = 1921;  // ERROR_CANT_RESOLVE_FILENAME
+constexpr uint32_t CODE_OTHER_FILE_SYSTEM = 17;  // ERROR_NOT_SAME_DEVICE
 // The program's own: the current directory has been removed, so a relative
 // path leads nowhere (only POSIX lets that happen).
 constexpr uint32_t CODE_CURRENT_DIRECTORY_GONE = 0x10000002;

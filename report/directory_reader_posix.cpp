@@ -63,7 +63,7 @@ uint32_t typeAttributes(mode_t mode) {
 
 }  // namespace
 
-bool readItems(int fd, std::vector<ListedItem>& items) {
+bool readItems(int fd, std::vector<ListedItem>& items, bool followLinks) {
   // On the heap: a thread's stack, and the main one under a small limit,
   // may be smaller than the block.
   constexpr size_t BLOCK = 32768;
@@ -95,6 +95,7 @@ bool readItems(int fd, std::vector<ListedItem>& items) {
       if (native == "." || native == "..") continue;
       toCp932(native, name);
       uint32_t attributes;
+      bool link = d->d_type == DT_LNK;
       switch (d->d_type) {
         case DT_DIR:
           attributes = ATTRIBUTE_DIRECTORY;
@@ -105,18 +106,25 @@ bool readItems(int fd, std::vector<ListedItem>& items) {
           break;
         case DT_UNKNOWN: {
           struct stat st;
-          attributes = fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0
-                           ? typeAttributes(st.st_mode)
-                           : ATTRIBUTE_ARCHIVE;
+          bool known = fstatat(fd, d->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0;
+          attributes = known ? typeAttributes(st.st_mode) : ATTRIBUTE_ARCHIVE;
+          link = known && S_ISLNK(st.st_mode);
           break;
         }
         default:
           attributes = ATTRIBUTE_SYSTEM;
           break;
       }
+      // A followed link is what it leads to; one that leads nowhere stays a
+      // file.
+      struct stat target;
+      if (link && followLinks && fstatat(fd, d->d_name, &target, 0) == 0) {
+        attributes = typeAttributes(target.st_mode);
+      }
       if (native[0] == '.') attributes |= ATTRIBUTE_HIDDEN;
       bool sameBytes = native == name;
       read.push_back({name, sameBytes ? std::string() : std::string(native), attributes});
+      read.back().link = link;
       any = true;
     }
   }
@@ -125,9 +133,13 @@ bool readItems(int fd, std::vector<ListedItem>& items) {
   return true;
 }
 
-bool readDetails(int directoryFd, const char* name, ItemDetails& details) {
+bool readDetails(int directoryFd, const char* name, ItemDetails& details, bool follow) {
   struct stat st;
-  if (fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (follow && fstatat(directoryFd, name, &st, 0) == 0) {
+    // A followed link's details are its target's.
+  } else if (fstatat(directoryFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    return false;
+  }
   details.known = true;
   details.size = static_cast<uint64_t>(st.st_size);
   details.modified = st.st_mtim;

@@ -35,18 +35,21 @@ struct ListedItem {
   std::string name;    // code page 932, for the report
   std::string native;  // empty when its bytes are those of name
   uint32_t attributes;
+  bool link = false;  // a symbolic link; a directory only when followed
 
   const std::string& nativeName() const { return native.empty() ? name : native; }
 };
 
 // Reads the directory behind fd with getdents64 into items, in listing order,
-// without "." and "..". False, with the last error set, when nothing can be
-// read.
-bool readItems(int fd, std::vector<ListedItem>& items);
+// without "." and "..". A link is listed as a file; with followLinks, one to a
+// directory is listed as that directory. False, with the last error set, when
+// nothing can be read.
+bool readItems(int fd, std::vector<ListedItem>& items, bool followLinks = false);
 
 // Reads the details of the entry name of the directory behind directoryFd,
-// without following a link. False, with errno set, when they cannot be read.
-bool readDetails(int directoryFd, const char* name, ItemDetails& details);
+// following a link only when follow is set. False, with errno set, when they
+// cannot be read.
+bool readDetails(int directoryFd, const char* name, ItemDetails& details, bool follow = false);
 
 // Opens directories for reading, without touching their access times while
 // the system lets it. What it learns of the system (O_NOATIME refused,

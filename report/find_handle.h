@@ -69,9 +69,11 @@ class DirectoryListing {
   DirectoryListing() = default;
 
   // Makes the listing of the directory at nativePath (native, ending in the
-  // separator), shown as directory (code page 932). False, with the last
+  // separator; a link there is followed), shown as directory (code page 932),
+  // its subdirectories to be entered as links says. False, with the last
   // error set, when the directory cannot be read.
-  bool open(const String& directory, const NativeString& nativePath);
+  bool open(const String& directory, const NativeString& nativePath,
+            LinkPolicy links = LinkPolicy());
 
   // The directory's full path, code page 932, ending in the separator.
   const String& directory() const { return directory_; }
@@ -128,8 +130,11 @@ class FindHandle {
   bool loadDetails(DirEntry& entry);
 
   // Makes child the listing of the subdirectory the scan stands on, shown as
-  // directory. It is entered by its own name and never through a link. False,
-  // with the last error set, when it cannot be read.
+  // directory. It is entered by its own name, and through a link only when
+  // the listing's LinkPolicy follows links. False, with the last error set,
+  // when it cannot be read, when it is already on the path from the listed
+  // directory (CODE_DIRECTORY_LOOP), or when it is on another file system
+  // and the policy keeps to one (CODE_OTHER_FILE_SYSTEM).
   bool openChild(const String& directory, DirectoryListing& child) const;
 
   void close();

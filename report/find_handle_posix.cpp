@@ -55,6 +55,9 @@ struct ListingState final : posix::DescriptorHolder {
   std::shared_ptr<DirectoryOpener> opener;  // the root's, for the whole walk
   size_t pathLength = 0;                    // of the native path, separator included
   int depth = 0;
+  LinkPolicy links;      // the root's, for the whole walk
+  bool followed = false;  // entered through a link in its parent
+  dev_t topDevice = 0;   // the root's device
   dev_t device = 0;
   ino_t inode = 0;
   int fd = -1;
@@ -71,6 +74,11 @@ struct ListingState final : posix::DescriptorHolder {
   // The open descriptor, opened again when it was given back; -1, with the
   // last error set, when the directory is no longer the one listed.
   int descriptor();
+
+  // False, with the last error set, when the walk must not enter this
+  // directory: it is one of its ancestors, or on another file system than
+  // the root when the walk keeps to one.
+  bool mayEnter() const;
 
   bool reopen(int directoryFd, bool follow, const ListingState* keep);
   bool reopenBeneath();
@@ -109,7 +117,8 @@ bool fillListing(ListingState& listing, int fd, const uint64_t* waits) {
   if (fstat(fd, &st) != 0) return posix::failWithErrno(errno);
   listing.device = st.st_dev;
   listing.inode = st.st_ino;
-  if (!posix::readItems(fd, listing.items)) return false;
+  if (!listing.mayEnter()) return false;
+  if (!posix::readItems(fd, listing.items, listing.links.follow)) return false;
   listing.waited = waits != nullptr && posix::waitsByThread() != *waits;
   if (listing.readAhead) {
     listing.readAhead->listed(listing.key, listing.relative, listing.items, listing.waited);
@@ -134,6 +143,7 @@ bool takeReadAhead(ListingState& listing, ReadListing& ahead) {
   }
   listing.device = st.st_dev;
   listing.inode = st.st_ino;
+  if (!listing.mayEnter()) return false;
   listing.items = std::move(ahead.items);
   listing.details = std::move(ahead.details);
   return true;
@@ -143,6 +153,21 @@ bool takeReadAhead(ListingState& listing, ReadListing& ahead) {
 
 ListingState::~ListingState() {
   release();
+}
+
+bool ListingState::mayEnter() const {
+  if (parent == nullptr) return true;
+  if (links.oneFileSystem && device != topDevice) {
+    setLastError(CODE_OTHER_FILE_SYSTEM);
+    return false;
+  }
+  for (const ListingState* at = parent.get(); at != nullptr; at = at->parent.get()) {
+    if (at->device == device && at->inode == inode) {
+      setLastError(CODE_DIRECTORY_LOOP);
+      return false;
+    }
+  }
+  return true;
 }
 
 void ListingState::release() {
@@ -197,7 +222,7 @@ int ListingState::descriptor() {
   for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
     ListingState* parentState = (*it)->parent.get();
     if (parentState->fd < 0 && parentState->descriptor() < 0) return -1;
-    if (!(*it)->reopen(parentState->fd, false, parentState)) return -1;
+    if (!(*it)->reopen(parentState->fd, (*it)->followed, parentState)) return -1;
   }
   return fd;
 }
@@ -214,15 +239,18 @@ void DirectoryListing::planWalk(const WalkPlan& plan, WalkObserver* observer) co
   state_->readAhead->listed(state_->key, state_->relative, state_->items, state_->waited);
 }
 
-bool DirectoryListing::open(const String& directory, const std::string& nativePath) {
+bool DirectoryListing::open(const String& directory, const std::string& nativePath,
+                            LinkPolicy links) {
   close();
   auto state = std::make_shared<ListingState>();
+  state->links = links;
   state->nativeName = nativePath;
   state->pathLength = nativePath.size();
   state->opener = std::make_shared<DirectoryOpener>();
   uint64_t waits = posix::waitsByThread();
   int fd = openDirectory(*state->opener, AT_FDCWD, nativePath.c_str(), true, nullptr);
   if (fd < 0 || !fillListing(*state, fd, &waits)) return false;
+  state->topDevice = state->device;
   directory_ = directory;
   state_ = std::move(state);
   return true;
@@ -329,7 +357,8 @@ bool FindHandle::loadDetails(DirEntry& entry) {
     details = &listing.details[at];
   } else {
     int fd = state_->listing->descriptor();
-    if (fd < 0 || !posix::readDetails(fd, item.nativeName().c_str(), read)) {
+    bool follow = listing.links.follow && item.link;
+    if (fd < 0 || !posix::readDetails(fd, item.nativeName().c_str(), read, follow)) {
       if (fd < 0 && isShortOfResources(lastError())) return false;
       if (fd >= 0 && errno == ENOMEM) return posix::failWithErrno(errno);
       // Nothing is known of the entry (it went away, or the directory can be
@@ -358,6 +387,9 @@ bool FindHandle::openChild(const String& directory, DirectoryListing& child) con
   state->pathLength = parent->pathLength + state->nativeName.size() + 1;
   state->depth = parent->depth + 1;
   state->opener = parent->opener;
+  state->links = parent->links;
+  state->topDevice = parent->topDevice;
+  state->followed = item.link;
   // A directory the system could not name by its path (without the trailing
   // separator) is not entered, so the depth of a walk stays within the
   // platform's path limit.
@@ -365,10 +397,12 @@ bool FindHandle::openChild(const String& directory, DirectoryListing& child) con
     setLastError(CODE_FILENAME_TOO_LONG);
     return false;
   }
+  // Checked against its ancestors before it is read.
+  state->parent = parent;
   ReadListing ahead;
   bool readAhead = false;
   const ListedItem* items = parent->items.data();
-  if (parent->readAhead && std::less_equal<>()(items, &item) &&
+  if (parent->readAhead && !item.link && std::less_equal<>()(items, &item) &&
       std::less<>()(&item, items + parent->items.size())) {
     size_t index = static_cast<size_t>(&item - items);
     state->readAhead = parent->readAhead;
@@ -384,11 +418,11 @@ bool FindHandle::openChild(const String& directory, DirectoryListing& child) con
     // Only until the threads start: the count is a system call.
     bool measure = state->readAhead && !state->readAhead->started();
     uint64_t waits = measure ? posix::waitsByThread() : 0;
-    int fd =
-        openDirectory(*state->opener, parentFd, state->nativeName.c_str(), false, parent.get());
+    // Only a link the walk follows is opened through.
+    int fd = openDirectory(*state->opener, parentFd, state->nativeName.c_str(), item.link,
+                           parent.get());
     if (fd < 0 || !fillListing(*state, fd, measure ? &waits : nullptr)) return false;
   }
-  state->parent = std::move(parent);
   child.directory_ = directory;
   child.state_ = std::move(state);
   return true;

@@ -114,7 +114,9 @@ ReadAhead::Due ReadAhead::childrenOf(const WalkKey& key, const std::string& rela
   // one is read all the same, and left by the walk.
   for (size_t i = 0; i < items.size(); ++i) {
     const ListedItem& item = items[i];
-    if (!plan_.enters(item.attributes, item.nativeName())) continue;
+    // A followed link is entered by the walk alone, which checks where it
+    // leads.
+    if (item.link || !plan_.enters(item.attributes, item.nativeName())) continue;
     std::string child = relative.empty() ? item.nativeName() : relative + '/' + item.nativeName();
     if (!WalkPlan::fitsPath(rootPathLength_ + child.size() + 1)) continue;
     WalkKey childKey = key;
@@ -205,7 +207,7 @@ void ReadAhead::read(const std::string& relative, ReadListing& out) {
   int fd = openBeneath(relative);
   if (fd < 0) return;
   struct stat st;
-  if (fstat(fd, &st) == 0 && readItems(fd, out.items)) {
+  if (fstat(fd, &st) == 0 && readItems(fd, out.items, plan_.links.follow)) {
     out.ok = true;
     out.racy = changedSince(st.st_ctim, began);
     out.device = st.st_dev;
@@ -221,7 +223,7 @@ void ReadAhead::read(const std::string& relative, ReadListing& out) {
         const std::string& name = out.items[i].nativeName();
         bool matched = all || matchesPattern(name, plan_.pattern);
         if (plan_.needsDetails(out.items[i].attributes, name, matched)) {
-          readDetails(fd, name.c_str(), out.details[i]);
+          readDetails(fd, name.c_str(), out.details[i], plan_.links.follow && out.items[i].link);
         }
       }
     }

@@ -19,15 +19,14 @@ uint64_t wallTime() {
       .count();
 }
 
-// A find handle that is closed when it goes, as when a listing's growth
-// throws.
-class ScopedFind {
+// A file handle that is closed when it goes.
+class ScopedHandle {
  public:
-  explicit ScopedFind(HANDLE handle) : handle_(handle) {}
-  ScopedFind(const ScopedFind&) = delete;
-  ScopedFind& operator=(const ScopedFind&) = delete;
-  ~ScopedFind() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ~ScopedHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
   }
   HANDLE get() const { return handle_; }
 
@@ -37,6 +36,93 @@ class ScopedFind {
 
 bool isDots(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
+}
+
+bool isDots(const wchar_t* name, size_t length) {
+  return (length == 1 && name[0] == L'.') || (length == 2 && name[0] == L'.' && name[1] == L'.');
+}
+
+// The path CreateFileW opens a directory by: without its last separator,
+// but for a drive's or share's root, which needs it.
+std::wstring openablePath(const std::wstring& directory) {
+  if (directory.size() > 1 && directory.back() == L'\' && directory[directory.size() - 2] != L':' &&
+      directory.compare(0, 8, L"\\?\UNC\") != 0) {
+    return directory.substr(0, directory.size() - 1);
+  }
+  return directory;
+}
+
+// The volume and file ID of the file behind handle; false, with the last
+// error set, when the system cannot tell.
+bool idOf(HANDLE handle, DirectoryId& id) {
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return false;
+  id.volume = info.dwVolumeSerialNumber;
+  id.file = static_cast<uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  return true;
+}
+
+// A followed link takes its target's details; one that leads nowhere stays a
+// file with its own.
+void followLink(const std::wstring& directory, FoundItem& item) {
+  ScopedHandle target(CreateFileW((directory + item.name).c_str(), FILE_READ_ATTRIBUTES,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  BY_HANDLE_FILE_INFORMATION info;
+  if (target.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(target.get(), &info)) {
+    item.attributes &= ~FILE_ATTRIBUTE_DIRECTORY;
+    return;
+  }
+  item.attributes = info.dwFileAttributes;
+  item.size = static_cast<uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  item.lastAccessTime = timeOf(info.ftLastAccessTime);
+  item.lastWriteTime = timeOf(info.ftLastWriteTime);
+}
+
+// Lists the directory behind handle into out; ownId receives the file ID of
+// its "." entry (0 when it has none, as a drive's root). False, with the last
+// error set, when nothing can be read.
+bool listThrough(HANDLE handle, FoundListing& out, uint64_t& ownId) {
+  ownId = 0;
+  // Of the size the system's own find fetches in; aligned for the records.
+  std::vector<uint64_t> block(65536 / sizeof(uint64_t));
+  FILE_INFO_BY_HANDLE_CLASS request = FileIdBothDirectoryRestartInfo;
+  for (;;) {
+    if (!GetFileInformationByHandleEx(handle, request, block.data(),
+                                      static_cast<DWORD>(block.size() * sizeof(uint64_t)))) {
+      DWORD error = GetLastError();
+      // A drive's root has no "." or "..": an empty one has nothing at all.
+      if (error == ERROR_NO_MORE_FILES || (error == ERROR_FILE_NOT_FOUND && out.items.empty())) {
+        return true;
+      }
+      if (out.items.empty()) return false;
+      // As with a find, an entry that cannot be read ends the listing.
+      return true;
+    }
+    request = FileIdBothDirectoryInfo;
+    const char* at = reinterpret_cast<const char*>(block.data());
+    for (;;) {
+      const auto* record = reinterpret_cast<const FILE_ID_BOTH_DIR_INFO*>(at);
+      size_t length = record->FileNameLength / sizeof(wchar_t);
+      uint64_t fileId = static_cast<uint64_t>(record->FileId.QuadPart);
+      if (isDots(record->FileName, length)) {
+        if (length == 1) ownId = fileId;
+      } else {
+        FoundItem& item = out.items.emplace_back();
+        item.attributes = record->FileAttributes;
+        item.size = static_cast<uint64_t>(record->EndOfFile.QuadPart);
+        item.lastAccessTime = win32::timeOf(static_cast<uint64_t>(record->LastAccessTime.QuadPart));
+        item.lastWriteTime = win32::timeOf(static_cast<uint64_t>(record->LastWriteTime.QuadPart));
+        item.name.assign(record->FileName, length);
+        item.fileId = fileId;
+        // For a reparse point the system puts its tag where the size of the
+        // extended attributes would be.
+        item.link = isLinkEntry(record->FileAttributes, record->EaSize);
+      }
+      if (record->NextEntryOffset == 0) break;
+      at += record->NextEntryOffset;
+    }
+  }
 }
 
 }  // namespace
@@ -80,17 +166,53 @@ bool findNext(HANDLE handle, WIN32_FIND_DATAW& data) {
   return true;
 }
 
-uint64_t readListing(const std::wstring& directory, FoundListing& out) {
+uint64_t readListing(const std::wstring& directory, const ListingRequest& request,
+                     FoundListing& out) {
   uint64_t began = wallTime();
   out = FoundListing();
-  WIN32_FIND_DATAW data;
-  ScopedFind find(findFirst(directory, L"*", data));
-  if (find.get() == INVALID_HANDLE_VALUE) {
+  // The directory itself, not what a link at its path leads to; others may
+  // rename or remove it meanwhile, as with a find.
+  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (request.throughLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  ScopedHandle handle(CreateFileW(openablePath(directory).c_str(),
+                                  FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                  OPEN_EXISTING, flags, nullptr));
+  uint64_t ownId = 0;
+  if (handle.get() == INVALID_HANDLE_VALUE || !listThrough(handle.get(), out, ownId)) {
+    out.items.clear();
     out.error = GetLastError();
+    return wallTime() - began;
+  }
+  bool same = true;
+  if (request.throughLink) {
+    if (!idOf(handle.get(), out.id)) out.id = DirectoryId{0, ownId};
   } else {
-    do {
-      out.items.push_back(itemOf(data));
-    } while (findNext(find.get(), data));
+    // Entered by its parent's entry: it must be that entry still. Its file ID
+    // says so (a link put in its place has one of its own, as has the
+    // directory a link leads to, where the system follows one anyway); where
+    // the file system gives none, the handle must be no link.
+    out.id = DirectoryId{request.volume, ownId};
+    if (request.fileId != 0 && ownId != 0) {
+      same = ownId == request.fileId;
+    } else {
+      FILE_ATTRIBUTE_TAG_INFO tag;
+      same = GetFileInformationByHandleEx(handle.get(), FileAttributeTagInfo, &tag, sizeof tag) &&
+             (tag.FileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 &&
+             !isLinkEntry(tag.FileAttributes, tag.ReparseTag);
+    }
+  }
+  if (!same) {
+    out.items.clear();
+    out.error = ERROR_PATH_NOT_FOUND;
+    return wallTime() - began;
+  }
+  for (FoundItem& item : out.items) {
+    if (!item.link) continue;
+    if (request.followLinks) {
+      followLink(directory, item);
+    } else {
+      item.attributes &= ~FILE_ATTRIBUTE_DIRECTORY;
+    }
   }
   return wallTime() - began;
 }
@@ -144,10 +266,11 @@ ReadAhead::Due ReadAhead::childrenOf(const WalkKey& key, const std::wstring& pat
   if (!plan_.entersBelow(key.size())) return due;
   for (size_t i = 0; i < listing.items.size(); ++i) {
     const FoundItem& item = listing.items[i];
-    if (!plan_.enters(item.attributes, item.name)) continue;
+    if (item.link || !plan_.enters(item.attributes, item.name)) continue;
     WalkKey childKey = key;
     childKey.push_back(static_cast<uint32_t>(i));
-    due.emplace_back(std::move(childKey), path + item.name + L"\\");
+    ListingRequest request{false, plan_.links.follow, listing.id.volume, item.fileId};
+    due.emplace_back(std::move(childKey), DueDirectory{path + item.name + L"\\", request});
   }
   return due;
 }
@@ -179,10 +302,10 @@ void ReadAhead::work(size_t index) {
     window_.waitForWork(lock, ends);
     if (ends()) return;
     WalkKey key;
-    std::wstring path;
+    DueDirectory directory;
     Window::Reading::iterator reading;
     try {
-      reading = window_.beginRead(key, path);
+      reading = window_.beginRead(key, directory);
     } catch (const std::exception&) {
       // Out of memory: the walk reads this one itself.
       window_.dropFirstDue();
@@ -194,10 +317,10 @@ void ReadAhead::work(size_t index) {
     size_t bytes = 0;
     bool ok = true;
     try {
-      readListing(path, listing);
-      due = childrenOf(key, path, listing);
+      readListing(directory.path, directory.request, listing);
+      due = childrenOf(key, directory.path, listing);
       bytes = bytesOf(listing);
-      if (observer_ != nullptr) observer_->readFinished(path);
+      if (observer_ != nullptr) observer_->readFinished(directory.path);
     } catch (const std::exception&) {
       // Out of memory: the walk reads this one itself.
       ok = false;

@@ -31,21 +31,58 @@
 
 namespace qv::win32 {
 
-// One entry of a directory as the find gave it.
+// One entry of a directory as the system listed it. A link (a symbolic link,
+// junction or mount point) is listed as a file unless the listing follows
+// links; a followed one has its target's details, or is a file when it leads
+// nowhere.
 struct FoundItem {
   uint32_t attributes = 0;
   uint64_t size = 0;
   Time lastAccessTime;
   Time lastWriteTime;
   std::wstring name;
+  uint64_t fileId = 0;  // 0 when the file system gives none
+  bool link = false;
 };
 
-// A directory's entries in the find's order (without "." and ".."), or the
-// error that kept the find from yielding any.
+// Which directory a listing is of: its volume and its file ID (0 when the
+// file system gives none).
+struct DirectoryId {
+  uint32_t volume = 0;
+  uint64_t file = 0;
+
+  bool operator==(const DirectoryId& other) const {
+    return volume == other.volume && file == other.file;
+  }
+};
+
+// A directory's entries in the system's order (without "." and ".."), or the
+// error that kept them from being read, and the directory's identity.
 struct FoundListing {
   std::vector<FoundItem> items;
   DWORD error = 0;
+  DirectoryId id;
 };
+
+// How readListing reaches a directory: through whatever link its path names
+// (the top of a walk, a link the walk follows), or as the very entry its
+// parent listed, never through a link, with that entry's file ID (0: unknown)
+// on the parent's volume. With followLinks the listing's links to
+// directories are directories.
+struct ListingRequest {
+  bool throughLink = true;
+  bool followLinks = false;
+  uint32_t volume = 0;
+  uint64_t fileId = 0;
+};
+
+// Whether an entry of attributes and reparse tag stands for another entry (a
+// symbolic link, junction or mount point). Wine gives its Unix symbolic links
+// the reparse attribute and no tag; no other reparse point has tag 0.
+constexpr bool isLinkEntry(DWORD attributes, DWORD reparseTag) {
+  return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0 &&
+         (reparseTag == 0 || (reparseTag & 0x20000000) != 0);  // IsReparseTagNameSurrogate
+}
 
 // The record of one find result.
 FoundItem itemOf(const WIN32_FIND_DATAW& data);
@@ -61,9 +98,28 @@ HANDLE findFirst(const std::wstring& directory, const std::wstring& pattern,
 // set (18 at the end), when there is none.
 bool findNext(HANDLE handle, WIN32_FIND_DATAW& data);
 
-// Lists every entry of directory (extended-length, ending in the separator)
-// into out, and returns the time that took (100 ns units).
-uint64_t readListing(const std::wstring& directory, FoundListing& out);
+// A find handle that is closed when it goes.
+class ScopedFind {
+ public:
+  explicit ScopedFind(HANDLE handle) : handle_(handle) {}
+  ScopedFind(const ScopedFind&) = delete;
+  ScopedFind& operator=(const ScopedFind&) = delete;
+  ~ScopedFind() {
+    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_;
+};
+
+// Opens directory (extended-length, ending in the separator) as request
+// says and lists every entry of it through that one handle into out, so that
+// what is listed is the directory that was checked; returns the time that
+// took (100 ns units). A directory that is not the one asked for (a link, or
+// another directory, now at its path) leaves out.error 3.
+uint64_t readListing(const std::wstring& directory, const ListingRequest& request,
+                     FoundListing& out);
 
 using qv::WalkKey;
 
@@ -95,10 +151,16 @@ class ReadAhead : public ReadAheadBounds {
               uint64_t took);
 
  private:
-  using Window = ReadAheadWindow<FoundListing, std::wstring>;
+  // A directory due to be read: its path and how it is reached.
+  struct DueDirectory {
+    std::wstring path;
+    ListingRequest request;
+  };
+  using Window = ReadAheadWindow<FoundListing, DueDirectory>;
   using Due = Window::Due;
 
-  // The subdirectories of the listing at key that the walk will enter.
+  // The subdirectories of the listing at key that the walk will enter, bar
+  // the links it follows, which it reads itself once it has checked them.
   Due childrenOf(const WalkKey& key, const std::wstring& path, const FoundListing& listing) const;
   void startThreads();
   void work(size_t index);

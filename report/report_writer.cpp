@@ -40,18 +40,20 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
   const NativeString& nativeDirectory = directoryPath.native();
   NativeString nativePattern = name.native().empty() ? asciiNative("*.*") : name.native();
 
+  const LinkPolicy links{options.followLinks, options.oneFileSystem};
   DirectoryListing root;
   {
     // A directory that holds nothing matches nothing; any other failure of
     // the scan is the input's.
     DirScanner check;
-    if (!root.open(directory, nativeDirectory) ||
+    if (!root.open(directory, nativeDirectory, links) ||
         (!check.open(root, asciiNative("*.*"), 0) && lastError() != CODE_FILE_NOT_FOUND)) {
       throw Exception(lastError(), inSubject);
     }
   }
 
   unreadable = UnreadableDirectories();
+  loops = UnreadableDirectories();
   TextOutputFile output;
   try {
     if (options.standardOutput) {
@@ -86,7 +88,7 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
                      splitFullPath(outputPath, outputDirectory, outputName) &&
                      outputDirectory.native() == nativeDirectory;
     counts = WalkCounts();
-    if (!readAgain || root.open(directory, nativeDirectory)) {
+    if (!readAgain || root.open(directory, nativeDirectory, links)) {
       walk(output, root, nativePattern, String(), nativeDirectory);
     } else {
       if (isShortOfResources(lastError())) throwShortOfResources(lastError(), directory);

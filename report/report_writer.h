@@ -55,6 +55,8 @@ struct ReportOptions {
   bool humanSizes = false;      // sizes in 1,024 steps: 1.2K, 3.4M
   EntryOrder order = EntryOrder::LISTED;
   bool reverse = false;  // the order within each directory turned round
+  bool followLinks = false;    // enter links to directories (never one back up the path)
+  bool oneFileSystem = false;  // enter no directory on another file system than the top's
 };
 
 // What a walk has listed so far. bytes adds up the sizes of the files listed
@@ -122,8 +124,11 @@ class ReportWriter {
 
   ReportOptions options;
 
-  // Filled by the walk of the last generate().
+  // Filled by the walk of the last generate(): the directories it could not
+  // read, and those it did not enter because they were already on the path
+  // being walked.
   UnreadableDirectories unreadable;
+  UnreadableDirectories loops;
 
   // Called now and then while the walk runs (as it reads each directory, and
   // every few hundred lines): what has been listed so far and the full path

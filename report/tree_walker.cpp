@@ -65,7 +65,8 @@ void ReportWriter::walk(TextOutputFile& output, const String& directory, const S
                         const String& prefix) {
   DirectoryListing listing;
   // A directory that cannot be read lists nothing.
-  if (!listing.open(directory, nativeOf(directory.cStr()))) {
+  if (!listing.open(directory, nativeOf(directory.cStr()),
+                    LinkPolicy{options.followLinks, options.oneFileSystem})) {
     if (isShortOfResources(lastError())) throwShortOfResources(lastError(), directory);
     unreadable.note(directory);
     return;
@@ -83,7 +84,8 @@ void ReportWriter::walk(TextOutputFile& output, const DirectoryListing& director
   const WalkPlan plan{skip, pattern,
                       options.showSize || options.showTime || options.showAttributes ||
                           (skip & DETAIL_ATTRIBUTES) != 0 || sizes || sortDetails,
-                      options.excludePatterns, options.maxDepth};
+                      options.excludePatterns, options.maxDepth,
+                      LinkPolicy{options.followLinks, options.oneFileSystem}};
   // A directory scan entry is left out for the mask, a file scan entry for
   // the mask and for being a directory; then either for an excluded name.
   // The mask is asked of the scanner, which reads the details only when one
@@ -186,11 +188,18 @@ void ReportWriter::walk(TextOutputFile& output, const DirectoryListing& director
           childNative.append(directories.nativeName());
           childNative += PATH_SEPARATOR;
         }
-        // One that cannot be read shows its own line and nothing beneath it.
+        // One that cannot be read shows its own line and nothing beneath it,
+        // as does one already on the path (a loop) or, kept to one file
+        // system, one on another.
         if (!directories.openChild(child)) {
           String path = directories.directory() + directories.name() + separator;
-          if (isShortOfResources(lastError())) throwShortOfResources(lastError(), path);
-          unreadable.note(path);
+          uint32_t code = lastError();
+          if (isShortOfResources(code)) throwShortOfResources(code, path);
+          if (code == CODE_DIRECTORY_LOOP) {
+            loops.note(path);
+          } else if (code != CODE_OTHER_FILE_SYSTEM) {
+            unreadable.note(path);
+          }
         }
       }
       directories.next();

@@ -1,7 +1,7 @@
 // WalkPlan is how a walk goes through the tree below a listing: depth first in
 // listing order, into each subdirectory that has no bit of skipAttributes and
 // whose name matches none of excluded, down to maxDepth levels below the
-// listing (no limit when negative), reading the details of the files that
+// listing (no limit when negative), following links as links says, reading the details of the files that
 // match pattern when details is set. The pattern is native, the excluded ones
 // UTF-8. The walk (tree_walker.cpp) and the read-ahead that lists directories
 // before it (read_ahead_posix.h, read_ahead_win32.h) ask the plan the same
@@ -22,12 +22,20 @@ namespace qv {
 // filled in by the scan itself.
 constexpr uint32_t DETAIL_ATTRIBUTES = ATTRIBUTE_READONLY;
 
+// How a walk treats links (symbolic links, junctions, mount points) and other
+// file systems. By default a link is listed as a file and never entered.
+struct LinkPolicy {
+  bool follow = false;         // enter links to directories
+  bool oneFileSystem = false;  // enter no directory on another file system than the top's
+};
+
 struct WalkPlan {
   uint32_t skipAttributes = 0;
   NativeString pattern;
   bool details = false;
   std::vector<std::string> excluded;
   int maxDepth = -1;
+  LinkPolicy links;
 
   // Whether name (native) matches one of excluded, compared as UTF-8: such an
   // entry is neither listed nor entered.
