@@ -143,6 +143,15 @@ const Option OPTIONS[] = {
      "一番上のディレクトリから N 段下までのサブディレクトリに入る (N は 0 以上の\n"
      "整数、0 なら一番上の中身だけ)",
      "一番上のディレクトリから N 段下までのサブディレクトリに入る", setDepth},
+    {"follow", ValueKind::NONE, nullptr,
+     "リンク (シンボリック リンク、ジャンクション) の先のディレクトリにも入る\n"
+     "(たどってきたディレクトリに戻るリンクには入らず、警告します)",
+     "リンクの先のディレクトリにも入る (たどってきたディレクトリに戻るリンクには入らない)",
+     turnOn<&ReportOptions::followLinks>},
+    {"xdev", ValueKind::NONE, nullptr,
+     "一覧にするディレクトリと別のファイル システムにあるディレクトリには入らない",
+     "一覧にするディレクトリと別のボリュームにあるディレクトリには入らない",
+     turnOn<&ReportOptions::oneFileSystem>},
     {"utf8", ValueKind::NONE, nullptr, "UTF-8 で出力し、名前はファイル システムのとおり (BOM なし)",
      "UTF-8 (BOM なし) で出力する。名前はファイル システムのとおり", turnOn<&ReportOptions::utf8>},
     {"lf", ValueKind::NONE, nullptr, "改行を CR LF ではなく LF にする", nullptr,

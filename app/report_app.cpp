@@ -17,6 +17,8 @@ const char* const CHOOSE_FOLDER_TITLE = "ディレクトリを選択してくだ
 const char* const UNKNOWN_OPTION = "不明なオプションです: ";
 const char* const UNREADABLE_WARNING = "警告: 読み取れないディレクトリが ";
 const char* const UNREADABLE_WARNING_END = " 個あり、一覧にはその中身がありません:\n";
+const char* const LOOP_WARNING = "警告: たどってきたディレクトリに戻るディレクトリが ";
+const char* const LOOP_WARNING_END = " 個あり、その中には入っていません:\n";
 const char* const UNREADABLE_MORE = "  ほか ";
 const char* const UNREADABLE_MORE_END = " 個\n";
 
@@ -54,7 +56,8 @@ int ReportApp::run(const std::vector<Path>& arguments) {
       showWarning(nullptr,
                   problem.length() > 0 ? problem.cStr() : (UNKNOWN_OPTION + unknown).cStr());
     } else if (result == RunResult::WRITTEN && !writer.options.silentErrors) {
-      warnUnreadable(writer.unreadable);
+      warnSkipped(writer.unreadable, UNREADABLE_WARNING, UNREADABLE_WARNING_END);
+      warnSkipped(writer.loops, LOOP_WARNING, LOOP_WARNING_END);
     }
     return static_cast<int>(result);
   } catch (const Exception& exception) {
@@ -76,11 +79,12 @@ void ReportApp::reportCommandLineError(const Exception& exception) {
   }
 }
 
-void ReportApp::warnUnreadable(const UnreadableDirectories& unreadable) {
+void ReportApp::warnSkipped(const UnreadableDirectories& unreadable, const char* warning,
+                            const char* warningEnd) {
   if (unreadable.count == 0) return;
   std::string text = name().cStr();
   text += ": ";
-  text += UNREADABLE_WARNING + std::to_string(unreadable.count) + UNREADABLE_WARNING_END;
+  text += warning + std::to_string(unreadable.count) + warningEnd;
   for (const std::string& path : unreadable.first) text += "  " + path + "\n";
   if (unreadable.count > unreadable.first.size()) {
     text += UNREADABLE_MORE + std::to_string(unreadable.count - unreadable.first.size()) +

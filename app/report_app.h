@@ -38,7 +38,10 @@ class ReportApp : public Application {
 
  private:
   void reportCommandLineError(const Exception& exception);
-  void warnUnreadable(const UnreadableDirectories& unreadable);
+  // Writes to standard error warning, the count of directories and
+  // warningEnd, then the first of them.
+  void warnSkipped(const UnreadableDirectories& directories, const char* warning,
+                   const char* warningEnd);
 
   FolderBrowser folderBrowser_;
   Path lastFolder_;

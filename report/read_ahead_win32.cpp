@@ -43,13 +43,19 @@ bool isDots(const wchar_t* name, size_t length) {
 }
 
 // The path CreateFileW opens a directory by: without its last separator,
-// but for a drive's or share's root, which needs it.
+// but for a drive's root ("\\?\C:\") or a share's ("\\?\UNC\server\share\"),
+// which need it.
 std::wstring openablePath(const std::wstring& directory) {
-  if (directory.size() > 1 && directory.back() == L'\' && directory[directory.size() - 2] != L':' &&
-      directory.compare(0, 8, L"\\?\UNC\") != 0) {
-    return directory.substr(0, directory.size() - 1);
+  const std::wstring unc = L"\\\\?\\UNC\\";
+  size_t separators = 0;
+  if (directory.compare(0, unc.size(), unc) == 0) {
+    separators = static_cast<size_t>(
+        std::count(directory.begin() + static_cast<ptrdiff_t>(unc.size()), directory.end(), L'\\'));
   }
-  return directory;
+  bool root = (directory.size() >= 2 && directory[directory.size() - 2] == L':') ||
+              (separators != 0 && separators <= 2);
+  if (root || directory.empty() || directory.back() != L'\\') return directory;
+  return directory.substr(0, directory.size() - 1);
 }
 
 // The volume and file ID of the file behind handle; false, with the last
@@ -181,6 +187,15 @@ uint64_t readListing(const std::wstring& directory, const ListingRequest& reques
   if (handle.get() == INVALID_HANDLE_VALUE || !listThrough(handle.get(), out, ownId)) {
     out.items.clear();
     out.error = GetLastError();
+    // As a find says it: a directory that is not there is a path not found,
+    // a file is no directory.
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle.get() == INVALID_HANDLE_VALUE) {
+      if (out.error == ERROR_FILE_NOT_FOUND) out.error = ERROR_PATH_NOT_FOUND;
+    } else if (GetFileInformationByHandle(handle.get(), &info) &&
+               (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+      out.error = ERROR_DIRECTORY;
+    }
     return wallTime() - began;
   }
   bool same = true;
