@@ -77,6 +77,11 @@ void markHidden(const std::string& path);
 void makeSystemEntry(const std::string& path);
 // Takes away the write permission (POSIX) or sets the read-only attribute.
 void makeReadOnly(const std::string& path);
+// Makes a symbolic link at path holding target ("/" as the separator, as a
+// Unix link holds it; a relative target is relative to the link's
+// directory). On Windows a Unix link made through Wine, which shows one to a
+// directory as a reparse point; false where that cannot be done.
+bool makeLink(const std::string& target, const std::string& path);
 
 // The current directory, and changing it; false when it cannot be changed.
 std::string currentDirectory();

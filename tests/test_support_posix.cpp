@@ -140,6 +140,10 @@ void makeReadOnly(const std::string& path) {
   if (chmod(path.c_str(), 0444) != 0) throw std::runtime_error("cannot chmod " + path);
 }
 
+bool makeLink(const std::string& target, const std::string& path) {
+  return symlink(target.c_str(), path.c_str()) == 0;
+}
+
 std::string native(const std::string& cp932) {
   iconv_t cd = iconv_open("UTF-8", "CP932");
   if (cd == reinterpret_cast<iconv_t>(-1)) throw std::runtime_error("no CP932 converter");

@@ -257,6 +257,34 @@ void makeReadOnly(const std::string& path) {
   addAttributes(path, FILE_ATTRIBUTE_READONLY);
 }
 
+// Wine makes no link of its own (CreateSymbolicLinkW does nothing there), so
+// the Unix program makes one, on the Unix path Wine gives for path.
+bool makeLink(const std::string& target, const std::string& path) {
+  using ToUnix = char* (*)(const WCHAR*);
+  auto toUnix = reinterpret_cast<ToUnix>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleA("kernel32"), "wine_get_unix_file_name")));
+  if (toUnix == nullptr) return false;
+  WCHAR widePath[MAX_PATH];
+  if (MultiByteToWideChar(CP_ACP, 0, path.c_str(), -1, widePath, MAX_PATH) == 0) return false;
+  char* unixPath = toUnix(widePath);
+  if (unixPath == nullptr) return false;
+  std::string command = "start.exe /wait /unix /bin/ln -s " + target + " " + unixPath;
+  HeapFree(GetProcessHeap(), 0, unixPath);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION process;
+  if (!CreateProcessA(nullptr, command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &startup, &process)) {
+    return false;
+  }
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+  return status == 0;
+}
+
 std::string native(const std::string& cp932) {
   return cp932;
 }

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -243,6 +244,49 @@ TEST_F(ReportWriterPosixTest, DirectoriesAtThePathLimitKeepTheirPathInEveryLine)
     std::string line = deepest + "/F.txt";
     EXPECT_EQ(generate(top + "/"), lines({"[" + top + "/]", line + "  file://" + line})) << length;
   }
+}
+
+// A mount inside the tree: a tmpfs (another file system) and a bind mount of
+// the top (a loop without a link). Mounting needs the privilege of root.
+class MountInTree {
+ public:
+  MountInTree(const std::string& source, const std::string& at, const char* type,
+              unsigned long flags)
+      : at_(at), mounted_(mount(source.c_str(), at.c_str(), type, flags, nullptr) == 0) {}
+  ~MountInTree() {
+    if (mounted_) umount2(at_.c_str(), MNT_DETACH);
+  }
+  MountInTree(const MountInTree&) = delete;
+  MountInTree& operator=(const MountInTree&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string at_;
+  bool mounted_;
+};
+
+TEST_F(ReportWriterPosixTest, OneFileSystemLeavesAnotherFileSystemUnentered) {
+  makeDirs(dir / "t/m");
+  writeFile(dir / "t/x.txt");
+  MountInTree tmpfs("tmpfs", dir / "t/m", "tmpfs", 0);
+  if (!tmpfs.mounted()) GTEST_SKIP() << "cannot mount here";
+  writeFile(dir / "t/m/in.txt");
+  std::string t = dir / "t/";
+  EXPECT_EQ(generate(t), lines({"[" + t + "]", "├[m]", "｜└in.txt", "└x.txt"}));
+  writer.options.oneFileSystem = true;
+  EXPECT_EQ(generate(t), lines({"[" + t + "]", "├[m]", "└x.txt"}));
+  EXPECT_EQ(writer.unreadable.count + writer.loops.count, 0u);
+}
+
+TEST_F(ReportWriterPosixTest, ABindMountOfTheTopIsALoopListedOnce) {
+  makeDirs(dir / "t/sub/again");
+  writeFile(dir / "t/f.txt");
+  std::string t = dir / "t/";
+  MountInTree bind(t, dir / "t/sub/again", nullptr, MS_BIND);
+  if (!bind.mounted()) GTEST_SKIP() << "cannot mount here";
+  EXPECT_EQ(generate(t), lines({"[" + t + "]", "├[sub]", "｜└[again]", "└f.txt"}));
+  EXPECT_EQ(writer.loops.count, 1u);
+  EXPECT_EQ(writer.loops.first, std::vector<std::string>{t + "sub/again/"});
 }
 
 }  // namespace
