@@ -26,7 +26,10 @@ void removeTree(const std::string& path) {
       if (name == "." || name == "..") continue;
       std::string full = path + "\\" + name;
       SetFileAttributesA(full.c_str(), FILE_ATTRIBUTE_NORMAL);
-      if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
+      // A link is removed, never entered: it may lead back up the tree.
+      if (data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        if (!RemoveDirectoryA(full.c_str())) DeleteFileA(full.c_str());
+      } else if (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) {
         removeTree(full);
       } else {
         DeleteFileA(full.c_str());
@@ -282,7 +285,19 @@ bool makeLink(const std::string& target, const std::string& path) {
   GetExitCodeProcess(process.hProcess, &status);
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
-  return status == 0;
+  if (status != 0) return false;
+  // start's wait ends before the Unix program's does: the link is made once
+  // Wine lists it (one that leads nowhere it never lists).
+  for (int tries = 0; tries < 500; ++tries) {
+    WIN32_FIND_DATAA data;
+    HANDLE find = FindFirstFileA(path.c_str(), &data);
+    if (find != INVALID_HANDLE_VALUE) {
+      FindClose(find);
+      return true;
+    }
+    Sleep(20);
+  }
+  return false;
 }
 
 std::string native(const std::string& cp932) {
