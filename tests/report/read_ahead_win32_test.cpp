@@ -10,6 +10,7 @@
 
 #include "base/text_output_file.h"
 #include "report/find_handle.h"
+#include "report/read_ahead_win32.h"
 #include "report/report_test.h"
 #include "report/report_writer.h"
 #include "test_support.h"
@@ -156,6 +157,28 @@ TEST_F(WindowsReadAheadTest, ATreeDeeperThanMaxPathIsListedWhole) {
   std::string alone = report(t);
   EXPECT_EQ(report(t, t + "a\\"), alone);
   EXPECT_EQ(alone, test::lines(expected));
+}
+
+// Wine makes no reparse point of its own, so which tags count as links is
+// shown on the tags themselves.
+TEST(WindowsLinks, OnlyNameSurrogatesAndWinesUntaggedLinksAreLinks) {
+  const DWORD REPARSE = FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DIRECTORY;
+  struct Case {
+    const char* what;
+    DWORD attributes;
+    DWORD tag;
+    bool link;
+  } cases[] = {
+      {"symbolic link", REPARSE, 0xA000000C, true},
+      {"junction or volume mount point", REPARSE, 0xA0000003, true},
+      {"Wine's Unix link or mount", REPARSE, 0, true},
+      {"cloud placeholder", REPARSE, 0x9000001A, false},
+      {"deduplicated file", FILE_ATTRIBUTE_REPARSE_POINT, 0x80000013, false},
+      {"plain directory", FILE_ATTRIBUTE_DIRECTORY, 0, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(win32::isLinkEntry(c.attributes, c.tag), c.link) << c.what;
+  }
 }
 
 }  // namespace
