@@ -8,10 +8,12 @@
 // once, through a descriptor opened relative to its parent's (or taken from
 // the read-ahead, see read_ahead_posix.h), and the scans of its
 // subdirectories and of its files share it; on Windows it is the
-// directory's extended-length UTF-16 path, which each scan hands to
-// FindFirstFileExW, and a child's is its parent's and the child's own name,
-// and in a walk that plans its way the directory's entries, read once (or
-// taken from the read-ahead, see read_ahead_win32.h). A listing is
+// directory's entries, read once through a handle to the directory itself,
+// which must be the entry its parent listed (or taken from the read-ahead,
+// see read_ahead_win32.h), and its extended-length UTF-16 path, on which a
+// scan with a pattern asks the system's find which names match. A link is
+// listed as a file; a walk enters one only when its LinkPolicy follows links,
+// and never a directory it came through. A listing is
 // made either from a path or from the subdirectory a scan stands on, apart
 // from scanning it, so listings can be produced ahead of the scans.
 #pragma once
