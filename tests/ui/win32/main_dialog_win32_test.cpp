@@ -5,6 +5,10 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <shlobj.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +19,7 @@
 
 #include "app/report_app.h"
 #include "base/error.h"
+#include "report/walk_observer.h"
 #include "test_support.h"
 #include "ui/resource_ids.h"
 #include "ui/win32/about_dialog.h"
@@ -35,6 +40,54 @@ std::string windowText(HWND window) {
   char buffer[1024] = {};
   GetWindowTextA(window, buffer, sizeof buffer);
   return buffer;
+}
+
+std::wstring wideText(HWND window) {
+  wchar_t buffer[40000] = {};
+  GetWindowTextW(window, buffer, 40000);
+  return buffer;
+}
+
+std::wstring wide(const std::string& ascii) {
+  return std::wstring(ascii.begin(), ascii.end());
+}
+
+void writeWideFile(const std::wstring& path, const std::string& content) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
+  DWORD written = 0;
+  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  CloseHandle(file);
+}
+
+// The content of a file; "(none)" when it cannot be opened.
+std::string readWideFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                            nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(none)";
+  std::string content;
+  char buffer[4096];
+  DWORD count = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    content.append(buffer, count);
+  }
+  CloseHandle(file);
+  return content;
+}
+
+// The names in a directory, wide, sorted.
+std::vector<std::wstring> wideNames(const std::wstring& directory) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW((directory + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 std::string className(HWND window) {
@@ -159,6 +212,15 @@ class MainDialogTest : public ::testing::Test {
 
   HWND item(int id) const { return GetDlgItem(dialog, id); }
   void setText(int id, const std::string& text) { SetDlgItemTextA(dialog, id, text.c_str()); }
+  // Types or pastes text at the caret, as the field takes it from the user.
+  void type(int id, const std::wstring& text) {
+    SendDlgItemMessageW(dialog, id, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  void retype(int id, const std::wstring& text) {
+    SetDlgItemTextW(dialog, id, L"");
+    type(id, text);
+  }
+  std::wstring wideText(int id) const { return test::wideText(item(id)); }
   std::string text(int id) const { return windowText(item(id)); }
   bool checked(int id) const {
     return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -325,6 +387,19 @@ const ControlRow CONTROLS[] = {
      true},
     {IDOK_SAVE, "Button", BS_DEFPUSHBUTTON, BS_BITMAP, "", {127, 151, 50, 19}, true, false, true},
     {IDCANCEL_CLOSE, "Button", BS_PUSHBUTTON, 0, "閉じる", {181, 151, 50, 19}, true, false, true},
+    // Shown while a report is written.
+    {IDC_PROGRESS_COUNTS, "Static", SS_LEFT, SS_NOPREFIX, "", {10, 140, 98, 18}, false, false,
+     true},
+    {IDC_PROGRESS_DIRECTORY,
+     "Static",
+     SS_LEFTNOWORDWRAP,
+     SS_NOPREFIX | SS_PATHELLIPSIS,
+     "",
+     {10, 160, 112, 8},
+     false,
+     false,
+     true},
+    {IDC_CANCEL_RUN, "Button", BS_PUSHBUTTON, 0, "中止", {127, 151, 50, 19}, true, false, true},
 };
 
 TEST_F(MainDialogTest, ControlsAreThoseOfTheTemplateInItsOrder) {
@@ -362,9 +437,12 @@ TEST_F(MainDialogTest, ControlsAreThoseOfTheTemplateInItsOrder) {
                  IDC_INCLUDE_HIDDEN, IDC_INCLUDE_ALL}) {
     EXPECT_FALSE(checked(id)) << id;
   }
-  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_DIRECTORY, EM_GETLIMITTEXT, 0, 0), 259);
-  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_OUTPUT_FILE, EM_GETLIMITTEXT, 0, 0), 259);
-  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_PATTERN, EM_GETLIMITTEXT, 0, 0), 30);
+  // The path fields take what the W calls take; the pattern's limit is in
+  // bytes of code page 932, kept as it is typed.
+  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_DIRECTORY, EM_GETLIMITTEXT, 0, 0), 32767);
+  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_OUTPUT_FILE, EM_GETLIMITTEXT, 0, 0), 32767);
+  EXPECT_TRUE(IsWindowUnicode(dialog));
+  EXPECT_FALSE(IsWindowVisible(item(IDC_CANCEL_RUN)));
   EXPECT_EQ(GetFocus(), item(IDC_DIRECTORY));
 }
 
@@ -609,20 +687,13 @@ TEST_F(MainDialogTest, PickersFillTheFieldsAndTheFolderPickerRemembers) {
   EXPECT_EQ(extension, L"txt");
 }
 
-TEST_F(MainDialogTest, PickedPathsAreUsedWhileTheFieldsShowThem) {
+TEST_F(MainDialogTest, PickedPathsAreUsedAndShownAsPicked) {
   // café, which code page 932 shows as "caf?", beside cafe: the picked one is
   // listed and written, and the look-alike's r.txt stays as it was.
-  const std::wstring root(dir.path().begin(), dir.path().end());  // ASCII
+  const std::wstring root = wide(dir.path());  // ASCII
   const std::wstring cafe = root + L"\\caf\u00E9";
-  auto writeWide = [](const std::wstring& path, const char* content) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(file, content, static_cast<DWORD>(std::strlen(content)), &written, nullptr);
-    CloseHandle(file);
-  };
   ASSERT_TRUE(CreateDirectoryW(cafe.c_str(), nullptr));
-  writeWide(cafe + L"\\mine.txt", "");
+  writeWideFile(cafe + L"\\mine.txt", "");
   makeDirs(dir / "cafe");
   writeFile(dir / "cafe/r.txt", "keep");
   seams.folderPicker = [&](WindowHandle, const char*, const Path*, Path& folder) {
@@ -638,21 +709,17 @@ TEST_F(MainDialogTest, PickedPathsAreUsedWhileTheFieldsShowThem) {
   dialog = createMainDialog(app, &seams);
   click(IDC_BROWSE_DIRECTORY);
   click(IDC_BROWSE_OUTPUT);
-  EXPECT_EQ(text(IDC_DIRECTORY), dir / "caf?");
-  EXPECT_EQ(text(IDC_OUTPUT_FILE), dir / "caf?/r.txt");
+  EXPECT_EQ(wideText(IDC_DIRECTORY), cafe);
+  EXPECT_EQ(wideText(IDC_OUTPUT_FILE), cafe + L"\\r.txt");
   click(IDC_OPEN_AFTER);
   click(IDOK_SAVE);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, dir / "caf?/r.txt" + "を作成します。\r\nよろしいですか？");
   EXPECT_EQ(readFile(dir / "cafe/r.txt"), "keep");
-  HANDLE report = CreateFileW((cafe + L"\\r.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(report, INVALID_HANDLE_VALUE);
-  char buffer[512];
-  DWORD count = 0;
-  ReadFile(report, buffer, sizeof buffer, &count, nullptr);
-  CloseHandle(report);
-  EXPECT_EQ(std::string(buffer, count), lines({"[" + dir / "caf?/]", "└mine.txt"}));
+  EXPECT_EQ(readWideFile(cafe + L"\\r.txt"), lines({"[" + dir / "caf?/]", "└mine.txt"}));
+  // After the save the fields still show what was picked.
+  EXPECT_EQ(wideText(IDC_DIRECTORY), cafe);
+  EXPECT_EQ(wideText(IDC_OUTPUT_FILE), cafe + L"\\r.txt");
 
   // Typed over, the field's text is what is used.
   boxes.clear();
@@ -663,6 +730,108 @@ TEST_F(MainDialogTest, PickedPathsAreUsedWhileTheFieldsShowThem) {
   DeleteFileW((cafe + L"\\r.txt").c_str());
   DeleteFileW((cafe + L"\\mine.txt").c_str());
   RemoveDirectoryW(cafe.c_str());
+}
+
+// Names with characters that code page 932 has not, typed beside their
+// look-alikes: the typed one is listed and written, the look-alike left
+// alone, and the fields show the names as typed after the save.
+struct TypedNameCase {
+  const char* name;
+  const wchar_t* directory;  // below the test directory, typed
+  const wchar_t* lookAlike;  // what a best-fit mapping would have made of it
+  const char* shownDirectory;  // the report's header, code page 932
+};
+
+TEST_F(MainDialogTest, TypedNamesAreListedAndWrittenAsTyped) {
+  const std::wstring root = wide(dir.path());
+  const TypedNameCase cases[] = {
+      {"an accent", L"caf\u00E9", L"cafe", "caf?"},
+      {"a yen sign", L"a\u00A5b", L"a\\b", "a?b"},
+      {"an emoji", L"\u7D75\U0001F5C2", L"\u7D75??", "絵?"},
+  };
+  click(IDC_OPEN_AFTER);
+  for (const TypedNameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring typed = root + L"\\" + c.directory;
+    const std::wstring lookAlike = root + L"\\" + c.lookAlike;
+    SHCreateDirectoryExW(nullptr, typed.c_str(), nullptr);
+    writeWideFile(typed + L"\\mine.txt", "");
+    // A look-alike with '?' cannot be made: Windows refuses the name.
+    bool hasLookAlike = SHCreateDirectoryExW(nullptr, lookAlike.c_str(), nullptr) == ERROR_SUCCESS;
+    if (hasLookAlike) writeWideFile(lookAlike + L"\\out\u00E9.txt", "keep");
+    const std::wstring output = typed + L"\\out\u00E9.txt";
+
+    boxes.clear();
+    retype(IDC_DIRECTORY, typed);
+    retype(IDC_OUTPUT_FILE, output);
+    EXPECT_EQ(wideText(IDC_DIRECTORY), typed);
+    click(IDOK_SAVE);
+    ASSERT_EQ(boxes.size(), 2u) << (boxes.empty() ? "" : boxes[0].text);
+    const std::string shown = dir / c.shownDirectory;
+    EXPECT_EQ(boxes[0].text, shown + "\\out?.txt" + "を作成します。\r\nよろしいですか？");
+    EXPECT_EQ(readWideFile(output), lines({"[" + shown + "\\]", "└mine.txt"}));
+    if (hasLookAlike) {
+      EXPECT_EQ(readWideFile(lookAlike + L"\\out\u00E9.txt"), "keep");
+      EXPECT_EQ(wideNames(lookAlike), (std::vector<std::wstring>{L"out\u00E9.txt"}));
+    }
+    EXPECT_EQ(wideText(IDC_DIRECTORY), typed);
+    EXPECT_EQ(wideText(IDC_OUTPUT_FILE), output);
+  }
+}
+
+// Paths longer than MAX_PATH: taken whole as they are typed, listed and
+// written at their full length, never cut to a parent or a shorter name.
+TEST_F(MainDialogTest, LongPathsAreTakenWholeAndNeverCut) {
+  std::wstring deep = L"\\\\?\\" + wide(dir.path());
+  while (deep.size() < 4 + 300) {
+    deep += L"\\" + std::wstring(60, L'd');
+    CreateDirectoryW(deep.c_str(), nullptr);
+  }
+  writeWideFile(deep + L"\\inner.txt", "");
+  const std::wstring directory = deep.substr(4);
+  const std::wstring output = directory + L"\\report_" + std::wstring(40, L'r') + L".txt";
+  ASSERT_GT(directory.size(), 300u);
+
+  retype(IDC_DIRECTORY, directory);
+  retype(IDC_OUTPUT_FILE, output);
+  EXPECT_EQ(wideText(IDC_DIRECTORY), directory);
+  EXPECT_EQ(wideText(IDC_OUTPUT_FILE), output);
+  click(IDC_OPEN_AFTER);
+  click(IDOK_SAVE);
+  ASSERT_EQ(boxes.size(), 2u) << (boxes.empty() ? "" : boxes[0].text);
+  std::string shown(directory.begin(), directory.end());  // ASCII
+  EXPECT_EQ(readWideFile(L"\\\\?\\" + output), lines({"[" + shown + "\\]", "└inner.txt"}));
+  EXPECT_EQ(wideText(IDC_DIRECTORY), directory);
+  EXPECT_EQ(wideText(IDC_OUTPUT_FILE), output);
+}
+
+// The pattern takes 30 bytes of code page 932 as it is typed: a double-byte
+// character that would pass the limit is refused whole, and what stays is
+// the pattern the report is made with.
+TEST_F(MainDialogTest, PatternTakesThirtyBytesOfCodePage932AsTyped) {
+  const std::wstring twenty(20, L'\u8CC7');  // 資, two bytes each
+  const std::wstring fits = L"a" + std::wstring(14, L'\u8CC7');  // 29 bytes
+  retype(IDC_PATTERN, L"a" + twenty);
+  EXPECT_EQ(wideText(IDC_PATTERN), fits);
+  type(IDC_PATTERN, L"\u8CC7");
+  EXPECT_EQ(wideText(IDC_PATTERN), fits) << "two bytes do not fit in one";
+  type(IDC_PATTERN, L"b");
+  EXPECT_EQ(wideText(IDC_PATTERN), fits + L"b");
+  type(IDC_PATTERN, L"c");
+  EXPECT_EQ(wideText(IDC_PATTERN), fits + L"b");
+
+  const std::wstring root = wide(dir.path());
+  writeWideFile(root + L"\\" + fits + L"b", "");
+  writeWideFile(root + L"\\" + fits, "");
+  makeDirs(dir / "out");
+  setText(IDC_DIRECTORY, dir.path());
+  setText(IDC_OUTPUT_FILE, dir / "out/r.txt");
+  click(IDC_OPEN_AFTER);
+  click(IDOK_SAVE);
+  std::string name = "a";
+  for (int i = 0; i < 14; ++i) name += "資";
+  EXPECT_EQ(readFile(dir / "out/r.txt"), lines({"[" + dir.path() + "\\]", "├[out]", "└" + name + "b"}));
+  EXPECT_EQ(wideText(IDC_PATTERN), fits + L"b");
 }
 
 TEST(SaveFileRecord, NoBuffersBelow260BytesAndNothingShown) {
