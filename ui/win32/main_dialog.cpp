@@ -216,9 +216,11 @@ INT_PTR CALLBACK mainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
           if (dialog == nullptr || dialog->controller.requestClose()) DestroyWindow(window);
         } else if (dialog != nullptr) {
           dialog->controller.command(id);
-          // A close asked for during the report's run, now that it has ended.
+          // A close asked for during the report's run, now that it has ended;
+          // posted, since the control that sent the command is still in its
+          // own handling of it.
           if (dialog->controller.closeRequested() && !dialog->controller.running()) {
-            DestroyWindow(window);
+            PostMessageW(window, WM_COMMAND, IDCANCEL_CLOSE, 0);
           }
         }
         return TRUE;

@@ -834,6 +834,103 @@ TEST_F(MainDialogTest, PatternTakesThirtyBytesOfCodePage932AsTyped) {
   EXPECT_EQ(wideText(IDC_PATTERN), fits + L"b");
 }
 
+// A walk that takes a tenth of a second for each directory, as a slow
+// share would.
+class SlowWalk : public WalkObserver {
+ public:
+  void enteringDirectory(const String&) override { Sleep(100); }
+};
+
+// How the user stops a run: the cancel button, or closing the dialog.
+struct StopCase {
+  const char* name;
+  UINT message;
+  int command;          // WM_COMMAND's control, for the cancel button
+  bool dialogStays;     // else it closes once the run has ended
+  const char* said;     // the box after the run, or null for none
+};
+
+class SlowRunTest : public MainDialogTest {
+ protected:
+  SlowWalk slow;
+};
+
+TEST_F(SlowRunTest, WhileAReportIsWrittenTheDialogAnswersShowsProgressAndStops) {
+  for (int i = 0; i < 40; ++i) makeDirs(dir / ("in/d" + std::to_string(i)));
+  makeDirs(dir / "out");
+  seams.walkObserver = &slow;
+  const StopCase cases[] = {
+      {"the cancel button", WM_COMMAND, IDC_CANCEL_RUN, true, "は元のままです。"},
+      {"the close box", WM_CLOSE, 0, false, nullptr},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir / "out/r.txt", "old");
+    if (IsWindow(dialog)) DestroyWindow(dialog);
+    takeQuitMessage();
+    dialog = createMainDialog(app, &seams);
+    boxes.clear();
+    setText(IDC_DIRECTORY, dir / "in");
+    setText(IDC_OUTPUT_FILE, dir / "out/r.txt");
+    click(IDC_OPEN_AFTER);
+    HWND window = dialog;
+    HWND counts = item(IDC_PROGRESS_COUNTS);
+    HWND cancel = item(IDC_CANCEL_RUN);
+
+    // Another program's view of the window while the report is written.
+    bool cancelShown = false;
+    int lateAnswers = 0;
+    std::vector<std::wstring> countsSeen;
+    std::thread watcher([&] {
+      for (int i = 0; i < 200 && !IsWindowVisible(cancel); ++i) Sleep(50);
+      cancelShown = IsWindowVisible(cancel) != FALSE;
+      for (int i = 0; i < 50 && countsSeen.size() < 3; ++i) {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) {
+          ++lateAnswers;
+        }
+        wchar_t text[128] = {};
+        SendMessageTimeoutW(counts, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                            1000, &result);
+        if (*text != L'\0' && (countsSeen.empty() || countsSeen.back() != text)) {
+          countsSeen.push_back(text);
+        }
+        Sleep(100);
+      }
+      PostMessageW(window, c.message, MAKEWPARAM(c.command, BN_CLICKED),
+                   c.message == WM_COMMAND ? reinterpret_cast<LPARAM>(cancel) : 0);
+    });
+    click(IDOK_SAVE);
+    watcher.join();
+    // A close waits for the run to end, and then for the message loop.
+    MSG message;
+    while (IsWindow(window) && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (!IsDialogMessageW(window, &message)) DispatchMessageW(&message);
+    }
+
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(lateAnswers, 0) << "the window answers within a second";
+    EXPECT_GE(countsSeen.size(), 3u) << "the counts change while the report is written";
+    EXPECT_EQ(readFile(dir / "out/r.txt"), "old");
+    EXPECT_EQ(listDirectory(dir / "out"), std::vector<std::string>{"r.txt"});
+    if (c.said != nullptr) {
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[1].text, "中止しました。\r\n" + dir / "out/r.txt" + c.said);
+      EXPECT_EQ(boxes[1].caption, "Quorvel");
+    } else {
+      EXPECT_EQ(boxes.size(), 1u) << "the question alone";
+    }
+    EXPECT_EQ(IsWindow(window) != FALSE, c.dialogStays);
+    if (c.dialogStays) {
+      EXPECT_FALSE(IsWindowVisible(cancel));
+      EXPECT_TRUE(IsWindowVisible(item(IDOK_SAVE)));
+      EXPECT_TRUE(IsWindowEnabled(item(IDC_DIRECTORY)));
+    } else {
+      EXPECT_EQ(takeQuitMessage(), 0);
+    }
+  }
+}
+
 TEST(SaveFileRecord, NoBuffersBelow260BytesAndNothingShown) {
   SaveFileDialog small(nullptr, 6, 259);
   SaveFileRecord record(small);
