@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
@@ -31,6 +32,7 @@
 #include "base/platform.h"
 #include "main_dialog.h"
 #include "program_text.h"
+#include "report/walk_observer.h"
 #include "save_button_image.h"
 #include "test_support.h"
 #include "ui/resource_ids.h"
@@ -360,6 +362,101 @@ TEST_F(MainDialogTest, ATildeInThePathFieldsIsTheHomeDirectory)
     EXPECT_EQ(test::readFile(dir / "r.txt").rfind("[" + dir / "in/]\r\n", 0), 0u);
     EXPECT_EQ(edit(IDC_DIRECTORY)->text(), QString::fromStdString(dir / "in"));
     EXPECT_EQ(edit(IDC_OUTPUT_FILE)->text(), QString::fromStdString(dir / "r.txt"));
+}
+
+TEST_F(MainDialogTest, PathsStayAsTypedAfterASaveAndNameWhatIsListed)
+{
+    // café, which code page 932 shows as "caf?", beside cafe.
+    test::makeDirs(dir / "in/caf\xC3\xA9/sub");
+    test::writeFile(dir / "in/caf\xC3\xA9/sub/mine.txt");
+    test::makeDirs(dir / "in/cafe/sub");
+    const QString typed = QString::fromStdString(dir / "in/caf\xC3\xA9");
+    const QString output = QString::fromStdString(dir / "caf\xC3\xA9.txt");
+    typeText(edit(IDC_DIRECTORY), typed);
+    typeText(edit(IDC_OUTPUT_FILE), output);
+    QTest::mouseClick(button(IDC_OPEN_AFTER), Qt::LeftButton);
+    answers = { BUTTON_NO };
+    QTest::mouseClick(button(IDOK_SAVE), Qt::LeftButton);
+    EXPECT_EQ(edit(IDC_DIRECTORY)->text(), typed);
+    EXPECT_EQ(edit(IDC_OUTPUT_FILE)->text(), output);
+
+    // Going on from what the field shows reaches the directory it names.
+    edit(IDC_DIRECTORY)->end(false);
+    typeText(edit(IDC_DIRECTORY), QStringLiteral("/sub"));
+    answers = { BUTTON_YES, BUTTON_OK };
+    QTest::mouseClick(button(IDOK_SAVE), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].text, dir / "caf?.txt" + "を出力しました。");
+    EXPECT_EQ(test::readFile(dir / "caf\xC3\xA9.txt"),
+        test::lines({ "[" + dir / "in/caf?/sub/]", "└mine.txt" }));
+    EXPECT_FALSE(test::exists(dir / "cafe.txt"));
+    EXPECT_EQ(edit(IDC_DIRECTORY)->text(), typed + "/sub");
+}
+
+// A walk that takes a tenth of a second for each directory, as a slow share
+// would.
+class SlowWalk : public WalkObserver
+{
+public:
+    void enteringDirectory(const String &) override { QThread::msleep(100); }
+};
+
+TEST_F(MainDialogTest, WhileAReportIsWrittenEventsRunProgressShowsAndStopping)
+{
+    for (int i = 0; i < 40; ++i)
+        test::makeDirs(dir / ("in/d" + std::to_string(i)));
+    SlowWalk slow;
+    dialog->setWalkObserver(&slow);
+    QTest::keyClicks(edit(IDC_DIRECTORY), QStringLiteral("in"));
+    QTest::keyClicks(edit(IDC_OUTPUT_FILE), QStringLiteral("r.txt"));
+    QTest::mouseClick(button(IDC_OPEN_AFTER), Qt::LeftButton);
+    auto *counts = qobject_cast<QLabel *>(dialog->control(IDC_PROGRESS_COUNTS));
+    ASSERT_NE(counts, nullptr);
+
+    // The cancel button, and the close box.
+    for (bool cancel : { true, false }) {
+        SCOPED_TRACE(cancel ? "cancel" : "close");
+        test::writeFile(dir / "r.txt", "old");
+        boxes.clear();
+        QStringList countsSeen;
+        bool saveShown = true;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!counts->text().isEmpty()
+                && (countsSeen.isEmpty() || countsSeen.last() != counts->text()))
+                countsSeen << counts->text();
+            if (countsSeen.size() < 3) return;
+            watch.stop();
+            saveShown = button(IDOK_SAVE)->isVisible();
+            if (cancel)
+                QTest::mouseClick(button(IDC_CANCEL_RUN), Qt::LeftButton);
+            else
+                dialog->close();
+        });
+        watch.start(50);
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        answers = { BUTTON_YES, BUTTON_OK };
+        QTest::mouseClick(button(IDOK_SAVE), Qt::LeftButton);
+
+        EXPECT_EQ(countsSeen.size(), 3) << "the event loop ran and the counts changed";
+        EXPECT_FALSE(saveShown) << "the cancel button stands in its place";
+        EXPECT_EQ(test::readFile(dir / "r.txt"), "old");
+        EXPECT_EQ(test::listDirectory(dir.path()), (std::vector<std::string> { "in", "r.txt" }));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        if (cancel) {
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[1].text, "中止しました。\r\n" + dir / "r.txt" + "は元のままです。");
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(button(IDOK_SAVE)->isVisible());
+            EXPECT_FALSE(button(IDC_CANCEL_RUN)->isVisible());
+            EXPECT_TRUE(edit(IDC_DIRECTORY)->isEnabled());
+            EXPECT_EQ(finished.count(), 0);
+        } else {
+            EXPECT_EQ(boxes.size(), 1u) << "the question alone";
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(finished.count(), 1);
+        }
+    }
 }
 
 TEST_F(MainDialogTest, AnEmptyDirectoryIsAskedForWithTheFocusOnIt)
