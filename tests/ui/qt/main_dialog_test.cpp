@@ -2,9 +2,10 @@
 // and its byte limits, the tab order, Enter on each kind of control, the
 // hidden/all coupling, a whole save, "~" in the path fields, the validation
 // and message boxes (answered through the application's box seam), the About
-// box and the context menus that lead to it, Qt's Japanese texts and the save
-// button's image. With QUORVEL_SCREENSHOTS set to a directory, the pictures of
-// the dialog, the About box, the overwrite question and the save picker are
+// box and the context menus that lead to it, Qt's Japanese texts, the save
+// button's image, and the progress and cancel of a slow run. With
+// QUORVEL_SCREENSHOTS set to a directory, the pictures of the dialog, the
+// About box, the overwrite question, the save picker and the progress are
 // saved there.
 #include <QAbstractButton>
 #include <QApplication>
@@ -428,6 +429,7 @@ TEST_F(MainDialogTest, WhileAReportIsWrittenEventsRunProgressShowsAndStopping)
             if (countsSeen.size() < 3) return;
             watch.stop();
             saveShown = button(IDOK_SAVE)->isVisible();
+            if (cancel) saveScreenshot(dialog.get(), "progress-dialog.png");
             if (cancel)
                 QTest::mouseClick(button(IDC_CANCEL_RUN), Qt::LeftButton);
             else
