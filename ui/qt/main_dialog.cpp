@@ -100,7 +100,12 @@ MainDialog::MainDialog(qv::DialogHost &host, QWidget *parent)
     auto radio = [this](int id, const char *text, int x, int y, int w, int h) {
         auto *widget = new QRadioButton(fromProgramText(text), this);
         widget->setGeometry(dialogRect(x, y, w, h));
+        // As in a Win32 group, Tab stops at the checked button only, and the
+        // arrow keys check the one above or below it.
         widget->setFocusPolicy(Qt::ClickFocus);
+        connect(widget, &QAbstractButton::toggled, widget, [widget](bool checked) {
+            widget->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        });
         controls.insert(id, widget);
         return widget;
     };

@@ -307,12 +307,34 @@ TEST_F(MainDialogTest, EnterPressesTheFocusedPushButtonAndOtherwiseSave)
 
 TEST_F(MainDialogTest, TabFollowsTheTemplateOrder)
 {
-    const int order[] = { IDC_OUTPUT_FILE, IDC_PATTERN, IDC_SHOW_SIZE, IDC_SHOW_TIME,
-        IDC_SHOW_ATTRIBUTES, IDC_FILE_URL, IDC_INCLUDE_HIDDEN, IDC_OPEN_AFTER, IDOK_SAVE,
-        IDCANCEL_CLOSE, IDC_DIRECTORY };
-    for (int id : order) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), dialog->control(id)) << "expected " << id;
+    // The output mode's stop is its checked button, as in the Win32 dialog.
+    for (int mode : { IDC_MODE_TREE, IDC_MODE_PATHS }) {
+        button(mode)->setChecked(true);
+        dialog->control(IDC_DIRECTORY)->setFocus();
+        const int order[] = { IDC_OUTPUT_FILE, mode, IDC_PATTERN, IDC_SHOW_SIZE, IDC_SHOW_TIME,
+            IDC_SHOW_ATTRIBUTES, IDC_FILE_URL, IDC_INCLUDE_HIDDEN, IDC_OPEN_AFTER, IDOK_SAVE,
+            IDCANCEL_CLOSE, IDC_DIRECTORY };
+        for (int id : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), dialog->control(id)) << "expected " << id;
+        }
+    }
+}
+
+TEST_F(MainDialogTest, ArrowKeysChooseTheOutputMode)
+{
+    dialog->control(IDC_OUTPUT_FILE)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button(IDC_MODE_TREE));
+    const struct {
+        Qt::Key key;
+        int checked;
+    } presses[] = { { Qt::Key_Down, IDC_MODE_PATHS }, { Qt::Key_Down, IDC_MODE_PATHS },
+        { Qt::Key_Up, IDC_MODE_TREE }, { Qt::Key_Up, IDC_MODE_TREE } };
+    for (const auto &press : presses) {
+        QTest::keyClick(QApplication::focusWidget(), press.key);
+        EXPECT_TRUE(button(press.checked)->isChecked()) << press.key;
+        EXPECT_EQ(QApplication::focusWidget(), button(press.checked)) << press.key;
     }
 }
 
