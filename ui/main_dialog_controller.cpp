@@ -297,6 +297,8 @@ void MainDialogController::coupleHiddenAndAll() {
 void MainDialogController::chooseDirectory() {
   Path chosen;
   if (host_.chooseFolder(window_, chosen)) view_.setItemPath(IDC_DIRECTORY, chosen);
+  // Chosen or not, Enter opens the picker again.
+  view_.setFocus(IDC_BROWSE_DIRECTORY);
 }
 
 void MainDialogController::chooseOutputFile() {
@@ -308,6 +310,7 @@ void MainDialogController::chooseOutputFile() {
           [this](const SaveFileDialog& d, Path& file) { return view_.pickSaveFile(d, file); })) {
     view_.setItemPath(IDC_OUTPUT_FILE, dialog.fileName());
   }
+  view_.setFocus(IDC_BROWSE_OUTPUT);
 }
 
 }  // namespace qv

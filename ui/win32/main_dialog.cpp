@@ -71,7 +71,17 @@ class Win32DialogView : public DialogView {
     SendDlgItemMessageW(window_, id, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
   void setEnabled(int id, bool enabled) override { EnableWindow(GetDlgItem(window_, id), enabled); }
-  void setFocus(int id) override { SetFocus(GetDlgItem(window_, id)); }
+  void setFocus(int id) override {
+    // Through the dialog manager, so that a push button given the focus is
+    // the one Enter presses.
+    HWND control = GetDlgItem(window_, id);
+    SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    // In a field, typing goes on at the end of the text.
+    if ((SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+      const int end = GetWindowTextLengthW(control);
+      SendMessageW(control, EM_SETSEL, end, end);
+    }
+  }
   void setShown(int id, bool shown) override {
     ShowWindow(GetDlgItem(window_, id), shown ? SW_SHOWNA : SW_HIDE);
   }

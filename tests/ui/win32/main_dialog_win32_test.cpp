@@ -515,6 +515,12 @@ TEST_F(MainDialogTest, EachInvalidInputIsNamedAndFocused) {
     EXPECT_EQ(boxes[0].style, static_cast<unsigned>(BOX_WARNING));
     EXPECT_EQ(boxOwners[0], dialog);
     EXPECT_EQ(GetFocus(), item(c.focus));
+    // Typing goes on at the end of what the field holds.
+    DWORD start = 0, end = 0;
+    SendDlgItemMessageW(dialog, c.focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                        reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, static_cast<DWORD>(GetWindowTextLengthW(item(c.focus))));
+    EXPECT_EQ(end, start);
     EXPECT_EQ(text(IDC_PATTERN), "*.*");
   }
   EXPECT_FALSE(exists(dir / "r.txt"));
@@ -991,6 +997,29 @@ TEST_F(MainDialogTest, RealFolderDialogShowsItsTitleAndEscCancelsIt) {
   EXPECT_NE(esc.found(), nullptr) << "no folder dialog appeared";
   EXPECT_EQ(title, "ディレクトリを選択してください。");
   EXPECT_STREQ(path.shown().cStr(), "unchanged");
+  if (SUCCEEDED(com)) CoUninitialize();
+}
+
+// Enter after the real folder picker was cancelled opens it again, as the
+// focus is back on its button; nothing is saved.
+TEST_F(MainDialogTest, EnterAfterACancelledFolderPickerOpensItAgain) {
+  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  {
+    // A click of the mouse: the button takes the focus, then is pressed.
+    KeyPresser esc(dialog, VK_ESCAPE);
+    SendMessageW(item(IDC_BROWSE_DIRECTORY), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(item(IDC_BROWSE_DIRECTORY), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_NE(esc.found(), nullptr) << "no folder dialog appeared";
+  }
+  EXPECT_EQ(GetFocus(), item(IDC_BROWSE_DIRECTORY));
+  KeyPresser again(dialog, VK_ESCAPE);
+  MSG enter = {};
+  enter.hwnd = GetFocus();
+  enter.message = WM_KEYDOWN;
+  enter.wParam = VK_RETURN;
+  IsDialogMessageW(dialog, &enter);
+  EXPECT_NE(again.found(), nullptr) << "Enter did not open the picker again";
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
   if (SUCCEEDED(com)) CoUninitialize();
 }
 
