@@ -306,6 +306,13 @@ void MainDialogController::chooseOutputFile() {
                         static_cast<unsigned>(MAX_PATH_BYTES));
   dialog.setDefaultExtension("txt");
   dialog.setFilter(FILE_FILTER);
+  // The folder of the file named in the field, when there is one; else the
+  // picker's own choice.
+  Path outputFile, outputDirectory;
+  absoluteForm(view_.itemPath(IDC_OUTPUT_FILE), outputFile, outputDirectory);
+  if (!outputDirectory.empty() && directoryExists(outputDirectory)) {
+    dialog.setInitialDirectory(outputDirectory);
+  }
   if (dialog.show(
           [this](const SaveFileDialog& d, Path& file) { return view_.pickSaveFile(d, file); })) {
     view_.setItemPath(IDC_OUTPUT_FILE, dialog.fileName());

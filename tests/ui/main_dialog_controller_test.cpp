@@ -71,6 +71,7 @@ class FakeView : public DialogView {
     lastFilters = dialog.filters().size();
     lastExtension = dialog.defaultExtension().cStr();
     lastFlags = dialog.flags();
+    lastInitialDirectory = dialog.initialDirectory().shown().cStr();
     if (saveAnswer.empty()) return false;
     file = saveAnswer.c_str();
     return true;
@@ -96,6 +97,7 @@ class FakeView : public DialogView {
   size_t lastFilters = 0;
   std::string lastExtension;
   unsigned lastFlags = 0;
+  std::string lastInitialDirectory;
   std::string saveAnswer;
 };
 
@@ -382,6 +384,27 @@ TEST_F(MainDialogControllerTest, SavePickerOffersTextFilesFirstAndFillsTheField)
   EXPECT_EQ(view.lastFilters, 2u);
   EXPECT_EQ(view.lastExtension, "txt");
   EXPECT_EQ(view.lastFlags, SaveFileDialog::OVERWRITE_PROMPT | SaveFileDialog::HIDE_READONLY);
+}
+
+TEST_F(MainDialogControllerTest, SavePickerOpensInTheOutputFieldsFolderWhenThereIsOne) {
+  // The folder picker's last folder is no part of it.
+  view.folderAnswers = {dir / "in/sub"};
+  controller.command(IDC_BROWSE_DIRECTORY);
+  const struct {
+    std::string field;
+    std::string opensIn;  // "" for the picker's own choice
+  } cases[] = {
+      {dir / "in/r.txt", dir / "in/"},
+      {"r.txt", dir.path() + test::SEPARATOR},
+      {dir / "missing/r.txt", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    view.texts[IDC_OUTPUT_FILE] = c.field;
+    controller.command(IDC_BROWSE_OUTPUT);
+    EXPECT_EQ(view.lastInitialDirectory, c.opensIn);
+  }
 }
 
 TEST(SaveFileDialog, SplitsTheFilterListAndRefusesSmallBuffers) {

@@ -406,6 +406,8 @@ bool MainDialog::pickSaveFile(const SaveFileDialog &dialog, Path &file)
     picker.setNameFilters(filters);
     if (!filters.isEmpty()) picker.selectNameFilter(filters.first());
     picker.setDefaultSuffix(fromProgramText(dialog.defaultExtension()));
+    if (!dialog.initialDirectory().empty())
+        picker.setDirectory(QString::fromStdString(dialog.initialDirectory().native()));
     picker.setOption(QFileDialog::DontConfirmOverwrite,
         (dialog.flags() & SaveFileDialog::OVERWRITE_PROMPT) == 0);
     if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return false;

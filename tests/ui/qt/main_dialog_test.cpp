@@ -576,6 +576,29 @@ TEST_F(MainDialogTest, TheSavePickerIsJapaneseWithTheTextFilters)
     EXPECT_TRUE(edit(IDC_OUTPUT_FILE)->text().isEmpty());
 }
 
+TEST_F(MainDialogTest, TheSavePickerOpensInTheOutputFieldsFolder)
+{
+    // The folder picker, used first, leaves its folder to the next picker
+    // unless the field names another.
+    whenShown(modal<QFileDialog>(), [this](QWidget *widget) {
+        auto *picker = static_cast<QFileDialog *>(widget);
+        picker->setDirectory(QString::fromStdString(dir / "in/sub"));
+        static_cast<QDialog *>(picker)->accept();
+    });
+    QTest::mouseClick(button(IDC_BROWSE_DIRECTORY), Qt::LeftButton);
+    ASSERT_EQ(edit(IDC_DIRECTORY)->text(), QString::fromStdString(dir / "in/sub"));
+
+    edit(IDC_OUTPUT_FILE)->setText(QString::fromStdString(dir / "in/r.txt"));
+    QString opened;
+    whenShown(modal<QFileDialog>(), [&opened](QWidget *widget) {
+        auto *picker = static_cast<QFileDialog *>(widget);
+        opened = picker->directory().absolutePath();
+        picker->reject();
+    });
+    QTest::mouseClick(button(IDC_BROWSE_OUTPUT), Qt::LeftButton);
+    EXPECT_EQ(opened.toStdString(), dir / "in");
+}
+
 TEST_F(MainDialogTest, TheMenuKeyAndShiftF10OfferTheAboutBoxEverywhere)
 {
     struct Case {

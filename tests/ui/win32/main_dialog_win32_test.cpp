@@ -645,7 +645,7 @@ TEST_F(MainDialogTest, PickersFillTheFieldsAndTheFolderPickerRemembers) {
   };
   std::vector<std::string> filters;
   OPENFILENAMEW record = {};
-  std::wstring filterBlock, extension;
+  std::wstring filterBlock, extension, initialDirectory;
   seams.saveFilePicker = [&](const SaveFileDialog& picker, Path& file) {
     SaveFileRecord saved(picker);
     record = saved.record();
@@ -653,6 +653,7 @@ TEST_F(MainDialogTest, PickersFillTheFieldsAndTheFolderPickerRemembers) {
     while (*end != L'\0') end += std::wstring(end).size() + 1;
     filterBlock.assign(record.lpstrFilter, end + 1);
     extension = record.lpstrDefExt;
+    initialDirectory = record.lpstrInitialDir != nullptr ? record.lpstrInitialDir : L"(none)";
     EXPECT_STREQ(record.lpstrFile, L"");
     file = (dir / "picked.txt").c_str();
     return true;
@@ -683,7 +684,7 @@ TEST_F(MainDialogTest, PickersFillTheFieldsAndTheFolderPickerRemembers) {
   EXPECT_EQ(record.nMaxFileTitle, 260u);
   EXPECT_NE(record.lpstrFileTitle, nullptr);
   EXPECT_EQ(record.nFilterIndex, 0u);
-  EXPECT_EQ(record.lpstrInitialDir, nullptr);
+  EXPECT_EQ(initialDirectory, wide(dir.path()) + L"\\") << "the folder of the output field";
   EXPECT_EQ(record.lpstrTitle, nullptr);
   EXPECT_EQ(record.lpstrCustomFilter, nullptr);
   const wchar_t expectedFilter[] =
