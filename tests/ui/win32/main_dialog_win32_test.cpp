@@ -21,6 +21,7 @@
 #include "base/error.h"
 #include "report/walk_observer.h"
 #include "test_support.h"
+#include "test_support_win32.h"
 #include "ui/resource_ids.h"
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/main_dialog.h"
@@ -50,44 +51,6 @@ std::wstring wideText(HWND window) {
 
 std::wstring wide(const std::string& ascii) {
   return std::wstring(ascii.begin(), ascii.end());
-}
-
-void writeWideFile(const std::wstring& path, const std::string& content) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  DWORD written = 0;
-  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
-// The content of a file; "(none)" when it cannot be opened.
-std::string readWideFile(const std::wstring& path) {
-  HANDLE file = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
-                            nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "(none)";
-  std::string content;
-  char buffer[4096];
-  DWORD count = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    content.append(buffer, count);
-  }
-  CloseHandle(file);
-  return content;
-}
-
-// The names in a directory, wide, sorted.
-std::vector<std::wstring> wideNames(const std::wstring& directory) {
-  std::vector<std::wstring> names;
-  WIN32_FIND_DATAW data;
-  HANDLE find = FindFirstFileW((directory + L"\\*").c_str(), &data);
-  if (find == INVALID_HANDLE_VALUE) return names;
-  do {
-    std::wstring name = data.cFileName;
-    if (name != L"." && name != L"..") names.push_back(name);
-  } while (FindNextFileW(find, &data));
-  FindClose(find);
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 std::string className(HWND window) {
