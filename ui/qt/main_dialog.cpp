@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTreeView>
 
 #include "about_dialog.h"
 #include "byte_limit_validator.h"
@@ -55,6 +59,19 @@ QSizeF dialogUnitOf(const QFont &font)
     const int averageWidth = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
     return QSizeF(averageWidth / 4.0, metrics.height() / 8.0);
 }
+
+// The type column of the save picker in Japanese, as the system's own file
+// dialogs name the types; Qt's translation leaves them in English.
+class JapaneseFileTypes : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir()) return fromProgramText("ファイル フォルダー");
+        if (info.suffix().isEmpty()) return fromProgramText("ファイル");
+        return info.suffix().toUpper() + fromProgramText(" ファイル");
+    }
+};
 
 } // namespace
 
@@ -397,7 +414,19 @@ bool MainDialog::pickFolder(const char *title, const Path *initialFolder, Path &
 
 bool MainDialog::pickSaveFile(const SaveFileDialog &dialog, Path &file)
 {
+    // Declared first: the picker uses it until it is gone.
+    JapaneseFileTypes types;
     QFileDialog picker(this);
+    picker.setIconProvider(&types);
+    // The size, type and date columns as wide as what they show ("34 バイト"),
+    // the name column what is left.
+    if (auto *details = picker.findChild<QTreeView *>()) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     picker.setAcceptMode(QFileDialog::AcceptSave);
     picker.setFileMode(QFileDialog::AnyFile);
     QStringList filters;

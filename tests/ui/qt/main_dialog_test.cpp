@@ -21,6 +21,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
+#include <QTreeView>
+#include <QHeaderView>
 #include <QTimer>
 #include <cstdlib>
 #include <functional>
@@ -569,6 +571,22 @@ TEST_F(MainDialogTest, TheSavePickerIsJapaneseWithTheTextFilters)
             << buttons.join(' ').toStdString();
         EXPECT_TRUE(buttons.contains(fromProgramText("キャンセル")))
             << buttons.join(' ').toStdString();
+        // The folder's type in Japanese, and the columns wide enough for it.
+        auto *details = picker->findChild<QTreeView *>();
+        ASSERT_NE(details, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }));
+        const QModelIndex in = details->model()->index(0, 2, details->rootIndex());
+        EXPECT_EQ(in.data().toString(), fromProgramText("ファイル フォルダー"));
+        const QFontMetrics metrics(details->font());
+        for (int column : { 1, 2 }) {
+            EXPECT_GE(details->header()->sectionSize(column),
+                metrics.horizontalAdvance(
+                    details->model()->headerData(column, Qt::Horizontal).toString()))
+                << column;
+        }
+        EXPECT_GE(details->header()->sectionSize(2), metrics.horizontalAdvance(in.data().toString()));
+        EXPECT_LE(details->header()->length(), details->viewport()->width()) << "every column shows";
         saveScreenshot(picker, "save-picker.png");
         picker->reject();
     });
