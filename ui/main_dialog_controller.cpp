@@ -117,6 +117,7 @@ void MainDialogController::initialize() {
   view_.setChecked(IDC_OPEN_AFTER, true);
   view_.setItemText(IDC_PATTERN, "*.*");
   view_.setEnabled(IDC_INCLUDE_ALL, false);
+  if (!host_.startDirectory().empty()) view_.setItemPath(IDC_DIRECTORY, host_.startDirectory());
 }
 
 void MainDialogController::command(int id) {

@@ -407,6 +407,25 @@ TEST_F(MainDialogControllerTest, SavePickerOpensInTheOutputFieldsFolderWhenThere
   }
 }
 
+// A program started on a folder (dropped on it, opened with it).
+class StartedOnAFolder : public ReportApp {
+ public:
+  const Path& startDirectory() const override { return folder; }
+  Path folder;
+};
+
+TEST_F(MainDialogControllerTest, AFolderTheProgramWasStartedOnIsInTheDirectoryField) {
+  StartedOnAFolder host;
+  host.folder = Path((dir / "in").c_str());
+  FakeView started;
+  MainDialogController controller(host, started, &started);
+  controller.initialize();
+  EXPECT_EQ(started.texts[IDC_DIRECTORY], dir / "in");
+  EXPECT_EQ(started.texts[IDC_OUTPUT_FILE], "") << "the rest as at any start";
+  EXPECT_EQ(started.texts[IDC_PATTERN], "*.*");
+  EXPECT_EQ(view.texts[IDC_DIRECTORY], "") << "without a folder the field is empty";
+}
+
 TEST(SaveFileDialog, SplitsTheFilterListAndRefusesSmallBuffers) {
   SaveFileDialog dialog(nullptr, 6, 260);
   dialog.setFilter("Text (*.txt)\0*.txt\0All (*.*)\0*.*\0");

@@ -593,6 +593,26 @@ TEST_F(MainDialogTest, CloseDestroysTheDialogAndPostsQuitZero) {
   EXPECT_EQ(takeQuitMessage(), 0);
 }
 
+// A folder dropped on the program's icon or sent to it: the dialog starts
+// with it in the directory field, as it was given.
+class StartedOnAFolder : public ReportApp {
+ public:
+  const Path& startDirectory() const override { return folder; }
+  Path folder;
+};
+
+TEST_F(MainDialogTest, AFolderTheProgramWasStartedOnIsInTheDirectoryField) {
+  const std::wstring folder = wide(dir.path()) + L"\\caf\u00E9";
+  StartedOnAFolder host;
+  host.folder = Path::fromNative(folder);
+  HWND started = createMainDialog(host, &seams);
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(test::wideText(GetDlgItem(started, IDC_DIRECTORY)), folder);
+  EXPECT_EQ(test::wideText(GetDlgItem(started, IDC_OUTPUT_FILE)), L"");
+  DestroyWindow(started);
+  EXPECT_EQ(wideText(IDC_DIRECTORY), L"") << "without a folder the field is empty";
+}
+
 TEST_F(MainDialogTest, PickersFillTheFieldsAndTheFolderPickerRemembers) {
   std::vector<std::string> initialFolders;
   std::vector<std::string> titles;
