@@ -31,11 +31,10 @@ constexpr std::chrono::milliseconds SHOW_PROGRESS_EVERY{100};
 constexpr std::chrono::milliseconds HANDLE_EVENTS_EVERY{20};
 
 // The controls that take input, disabled while a report is written.
-const int INPUT_CONTROLS[] = {IDC_DIRECTORY,       IDC_BROWSE_DIRECTORY, IDC_OUTPUT_FILE,
-                              IDC_BROWSE_OUTPUT,   IDC_MODE_TREE,        IDC_MODE_PATHS,
-                              IDC_PATTERN,         IDC_SHOW_SIZE,        IDC_SHOW_TIME,
-                              IDC_SHOW_ATTRIBUTES, IDC_FILE_URL,         IDC_INCLUDE_HIDDEN,
-                              IDC_INCLUDE_ALL,     IDC_OPEN_AFTER,       IDOK_SAVE};
+const int INPUT_CONTROLS[] = {
+    IDC_DIRECTORY,  IDC_BROWSE_DIRECTORY, IDC_OUTPUT_FILE, IDC_BROWSE_OUTPUT, IDC_MODE_TREE,
+    IDC_MODE_PATHS, IDC_PATTERN,          IDC_SHOW_SIZE,   IDC_SHOW_TIME,     IDC_SHOW_ATTRIBUTES,
+    IDC_FILE_URL,   IDC_INCLUDE_HIDDEN,   IDC_INCLUDE_ALL, IDC_OPEN_AFTER,    IDOK_SAVE};
 
 // Thrown by the progress hook to end a cancelled walk; no Exception, so that
 // nothing on the way names it as a failure.

@@ -12,8 +12,8 @@ ByteLimitValidator::ByteLimitValidator(int bytes, QObject *parent)
 QValidator::State ByteLimitValidator::validate(QString &input, int &pos) const
 {
     size_t caret = 0;
-    const std::u16string kept = qv::fitWithinLimit(accepted.toStdU16String(),
-        input.toStdU16String(), limit,
+    const std::u16string kept = qv::fitWithinLimit(
+        accepted.toStdU16String(), input.toStdU16String(), limit,
         [](const std::u16string &text) {
             return programTextLength(QString::fromStdU16String(text));
         },

@@ -167,8 +167,8 @@ MainDialog::MainDialog(qv::DialogHost &host, QWidget *parent)
     for (QWidget *widget : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         widget->installEventFilter(this);
 
-    for (int id :
-        { IDOK_SAVE, IDC_BROWSE_DIRECTORY, IDC_BROWSE_OUTPUT, IDC_INCLUDE_HIDDEN, IDC_CANCEL_RUN }) {
+    for (int id : { IDOK_SAVE, IDC_BROWSE_DIRECTORY, IDC_BROWSE_OUTPUT, IDC_INCLUDE_HIDDEN,
+             IDC_CANCEL_RUN }) {
         connect(static_cast<QAbstractButton *>(controls.value(id)), &QAbstractButton::clicked, this,
             [this, id] { runCommand(id); });
     }

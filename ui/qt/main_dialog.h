@@ -1,11 +1,11 @@
 // The main dialog on Qt: the controls of the main dialog template laid out
 // from its dialog units, the save button's composed image, the About box in
-// every control's context menu, and the message boxes, wait cursor and
-// pickers that the dialog's logic asks for. The path fields read a leading
-// "~" as the home directory and show a path as typed or picked, and the
-// edits count their limits in bytes of code page 932. While a report is
-// written the dialog shows its progress and a cancel button in the save
-// button's place; closing it then cancels the report first. The logic itself is the MainDialogController that
+// every control's context menu, and the message boxes, wait cursor and pickers
+// that the dialog's logic asks for. The path fields read a leading "~" as the
+// home directory and show a path as typed or picked, and the edits count their
+// limits in bytes of code page 932. While a report is written the dialog shows
+// its progress and a cancel button in the save button's place; closing it then
+// cancels the report first. The logic itself is the MainDialogController that
 // the dialog owns; it reads and changes the controls through the DialogView
 // interface.
 #ifndef MAIN_DIALOG_H

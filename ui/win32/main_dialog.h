@@ -1,12 +1,11 @@
-// The Windows program's main dialog: the modeless dialog of template
-// IDD_MAIN, a Unicode window, its procedure and the thread's message loop
-// around it. What the
-// dialog does is MainDialogController's; this part gives the controller a
-// DialogView over the dialog's window and adds what only a Win32 window has:
-// the caption, the system-menu item, the icons, the save button's image,
-// the About box and the pattern's limit in bytes of code page 932. The dialog window owns its controller and view from
-// WM_INITDIALOG until WM_NCDESTROY; the host it is made for must outlive
-// it.
+// The Windows program's main dialog: the modeless dialog of template IDD_MAIN,
+// a Unicode window, its procedure and the thread's message loop around it.
+// What the dialog does is MainDialogController's; this part gives the
+// controller a DialogView over the dialog's window and adds what only a Win32
+// window has: the caption, the system-menu item, the icons, the save button's
+// image, the About box and the pattern's limit in bytes of code page 932. The
+// dialog window owns its controller and view from WM_INITDIALOG until
+// WM_NCDESTROY; the host it is made for must outlive it.
 #pragma once
 
 #include <windows.h>

@@ -13,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,9 +22,8 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QThread>
-#include <QTreeView>
-#include <QHeaderView>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -585,8 +585,10 @@ TEST_F(MainDialogTest, TheSavePickerIsJapaneseWithTheTextFilters)
                     details->model()->headerData(column, Qt::Horizontal).toString()))
                 << column;
         }
-        EXPECT_GE(details->header()->sectionSize(2), metrics.horizontalAdvance(in.data().toString()));
-        EXPECT_LE(details->header()->length(), details->viewport()->width()) << "every column shows";
+        EXPECT_GE(
+            details->header()->sectionSize(2), metrics.horizontalAdvance(in.data().toString()));
+        EXPECT_LE(details->header()->length(), details->viewport()->width())
+            << "every column shows";
         saveScreenshot(picker, "save-picker.png");
         picker->reject();
     });

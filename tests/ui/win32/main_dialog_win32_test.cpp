@@ -351,7 +351,14 @@ const ControlRow CONTROLS[] = {
     {IDOK_SAVE, "Button", BS_DEFPUSHBUTTON, BS_BITMAP, "", {127, 151, 50, 19}, true, false, true},
     {IDCANCEL_CLOSE, "Button", BS_PUSHBUTTON, 0, "閉じる", {181, 151, 50, 19}, true, false, true},
     // Shown while a report is written.
-    {IDC_PROGRESS_COUNTS, "Static", SS_LEFT, SS_NOPREFIX, "", {10, 140, 98, 18}, false, false,
+    {IDC_PROGRESS_COUNTS,
+     "Static",
+     SS_LEFT,
+     SS_NOPREFIX,
+     "",
+     {10, 140, 98, 18},
+     false,
+     false,
      true},
     {IDC_PROGRESS_DIRECTORY,
      "Static",
@@ -727,8 +734,8 @@ TEST_F(MainDialogTest, PickedPathsAreUsedAndShownAsPicked) {
 // alone, and the fields show the names as typed after the save.
 struct TypedNameCase {
   const char* name;
-  const wchar_t* directory;  // below the test directory, typed
-  const wchar_t* lookAlike;  // what a best-fit mapping would have made of it
+  const wchar_t* directory;    // below the test directory, typed
+  const wchar_t* lookAlike;    // what a best-fit mapping would have made of it
   const char* shownDirectory;  // the report's header, code page 932
 };
 
@@ -799,7 +806,7 @@ TEST_F(MainDialogTest, LongPathsAreTakenWholeAndNeverCut) {
 // character that would pass the limit is refused whole, and what stays is
 // the pattern the report is made with.
 TEST_F(MainDialogTest, PatternTakesThirtyBytesOfCodePage932AsTyped) {
-  const std::wstring twenty(20, L'\u8CC7');  // 資, two bytes each
+  const std::wstring twenty(20, L'\u8CC7');                      // 資, two bytes each
   const std::wstring fits = L"a" + std::wstring(14, L'\u8CC7');  // 29 bytes
   retype(IDC_PATTERN, L"a" + twenty);
   EXPECT_EQ(wideText(IDC_PATTERN), fits);
@@ -820,7 +827,8 @@ TEST_F(MainDialogTest, PatternTakesThirtyBytesOfCodePage932AsTyped) {
   click(IDOK_SAVE);
   std::string name = "a";
   for (int i = 0; i < 14; ++i) name += "資";
-  EXPECT_EQ(readFile(dir / "out/r.txt"), lines({"[" + dir.path() + "\\]", "├[out]", "└" + name + "b"}));
+  EXPECT_EQ(readFile(dir / "out/r.txt"),
+            lines({"[" + dir.path() + "\\]", "├[out]", "└" + name + "b"}));
   EXPECT_EQ(wideText(IDC_PATTERN), fits + L"b");
 }
 
@@ -835,9 +843,9 @@ class SlowWalk : public WalkObserver {
 struct StopCase {
   const char* name;
   UINT message;
-  int command;          // WM_COMMAND's control, for the cancel button
-  bool dialogStays;     // else it closes once the run has ended
-  const char* said;     // the box after the run, or null for none
+  int command;       // WM_COMMAND's control, for the cancel button
+  bool dialogStays;  // else it closes once the run has ended
+  const char* said;  // the box after the run, or null for none
 };
 
 class SlowRunTest : public MainDialogTest {
