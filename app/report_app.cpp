@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/command_line.h"
+#include "app/options.h"
 #include "app/progress_line.h"
 #include "app/version.h"
 #include "report/report_writer.h"
@@ -42,6 +43,13 @@ const char* ReportApp::copyrightLine() const {
 int ReportApp::run(const std::vector<Path>& arguments) {
   ReportWriter writer;
   if (arguments.empty()) return runDialogMode(*this);
+  // A folder dropped on the program's icon, sent to it, or opened with it
+  // from a file manager: the dialog, to list that folder.
+  if (arguments.size() == 1 && findOption(arguments[0].shown().cStr()) == nullptr &&
+      pathExists(arguments[0], true)) {
+    startDirectory_ = arguments[0];
+    return runDialogMode(*this);
+  }
   try {
     ProgressLine progress(progressPace_);
     writer.onProgress = [&writer, &progress](const WalkCounts& counts, const String& directory) {

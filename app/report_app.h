@@ -1,6 +1,7 @@
 // ReportApp is the concrete application: it fixes the name "Quorvel" and the
 // project's version and runs the program in one of its two modes, the main dialog
-// when there are no arguments and a single command-line run otherwise. It
+// when there are no arguments (or only a folder's path, which the dialog then
+// starts with) and a single command-line run otherwise. It
 // owns the folder browser of the dialog and remembers the folder chosen last.
 // The entry operation owns the one object; the dialogs are handed it as
 // their DialogHost.
@@ -18,8 +19,9 @@ class ReportApp : public Application {
  public:
   ReportApp();
 
-  // Without arguments: the main dialog; 0 when it is closed, 15 when it
-  // cannot be shown. Otherwise the command line: 0 when the report was
+  // Without arguments, or with one that is an existing directory's path and
+  // no option word: the main dialog, that directory in its field; 0 when it
+  // is closed, 15 when it cannot be shown. Otherwise the command line: 0 when the report was
   // written (with a warning on standard error for directories that could not
   // be read), 1 for an argument that is not an option (named in the message),
   // 2 when a value is missing or the report failed, memory running out
@@ -29,6 +31,7 @@ class ReportApp : public Application {
   const char* copyrightLine() const override;
   bool chooseFolder(WindowHandle owner, Path& chosen) override;
   FolderBrowser& folderBrowser() override { return folderBrowser_; }
+  const Path& startDirectory() const override { return startDirectory_; }
 
   // How the command line's progress line is paced; the program keeps the
   // default, a test sets a short one.
@@ -45,6 +48,7 @@ class ReportApp : public Application {
 
   FolderBrowser folderBrowser_;
   Path lastFolder_;
+  Path startDirectory_;
   ProgressPace progressPace_;
 };
 

@@ -4,6 +4,9 @@
 #include <stdexcept>
 
 #include "test_support.h"
+#include "test_support_win32.h"
+
+#include "base/platform_win32.h"
 
 namespace qv::test {
 
@@ -440,6 +443,44 @@ TextAssociation::TextAssociation(const TempDir&, const std::string& program) {
 TextAssociation::~TextAssociation() {
   removeAssociation();
   for (const auto& [subkey, value] : saved_) setDefaultValue(subkey, *value);
+}
+
+bool writeWideFile(const std::wstring& path, const std::string& content) {
+  HANDLE file = CreateFileW(win32::extendedPath(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  DWORD written = 0;
+  bool ok = WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
+  CloseHandle(file);
+  return ok;
+}
+
+std::string readWideFile(const std::wstring& path) {
+  HANDLE file = CreateFileW(win32::extendedPath(path).c_str(), GENERIC_READ, FILE_SHARE_READ,
+                            nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return "(none)";
+  std::string content;
+  char buffer[4096];
+  DWORD count = 0;
+  while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    content.append(buffer, count);
+  }
+  CloseHandle(file);
+  return content;
+}
+
+std::vector<std::wstring> wideNames(const std::wstring& directory) {
+  std::vector<std::wstring> names;
+  WIN32_FIND_DATAW data;
+  HANDLE find = FindFirstFileW(win32::extendedPath(directory + L"\\*").c_str(), &data);
+  if (find == INVALID_HANDLE_VALUE) return names;
+  do {
+    std::wstring name = data.cFileName;
+    if (name != L"." && name != L"..") names.push_back(name);
+  } while (FindNextFileW(find, &data));
+  FindClose(find);
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 }  // namespace qv::test

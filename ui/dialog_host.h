@@ -1,10 +1,10 @@
-// DialogHost is what the dialogs need of the program they belong to: its
-// name, version and copyright line for captions and the About box, the
-// module their resources come from, its message boxes (which an open dialog
-// routes to itself) and the folder picker that remembers the folder chosen
-// last. The application implements it; the dialogs borrow it for as long as
-// they live and own nothing of it. It lets the ui layer call up into the
-// application without depending on it.
+// DialogHost is what the dialogs need of the program they belong to: its name,
+// version and copyright line for captions and the About box, the module their
+// resources come from, the folder the program was started on, its message
+// boxes (which an open dialog routes to itself) and the folder picker that
+// remembers the folder chosen last. The application implements it; the dialogs
+// borrow it for as long as they live and own nothing of it. It lets the ui
+// layer call up into the application without depending on it.
 #pragma once
 
 #include "base/error.h"
@@ -55,6 +55,11 @@ class DialogHost {
   // The browser chooseFolder asks; a dialog gives it its own picker while it
   // is open.
   virtual FolderBrowser& folderBrowser() = 0;
+
+  // The folder the program was started on (dropped on it, sent to it, opened
+  // with it), which the main dialog shows in its directory field; an empty
+  // path when there is none.
+  virtual const Path& startDirectory() const = 0;
 };
 
 }  // namespace qv

@@ -1,5 +1,7 @@
 #include "ui/main_dialog_controller.h"
 
+#include <string>
+
 #include "base/error.h"
 #include "base/path.h"
 #include "report/report_writer.h"
@@ -18,6 +20,25 @@ const char* const NO_FILE_NAME = "ファイル名を指定してください。"
 const char* const ASK_OVERWRITE = "は既に存在します。\r\n上書きしますか？";
 const char* const ASK_CREATE = "を作成します。\r\nよろしいですか？";
 const char* const WRITTEN = "を出力しました。";
+const char* const CANCELLED = "中止しました。\r\n";
+const char* const KEPT_AS_IT_WAS = "は元のままです。";
+const char* const NOT_CREATED = "は作成されていません。";
+const char* const DIRECTORIES_LISTED = " ディレクトリ\r\n";
+const char* const FILES_LISTED = " ファイル";
+
+// How often a run shows its counts, and handles the window's events.
+constexpr std::chrono::milliseconds SHOW_PROGRESS_EVERY{100};
+constexpr std::chrono::milliseconds HANDLE_EVENTS_EVERY{20};
+
+// The controls that take input, disabled while a report is written.
+const int INPUT_CONTROLS[] = {
+    IDC_DIRECTORY,  IDC_BROWSE_DIRECTORY, IDC_OUTPUT_FILE, IDC_BROWSE_OUTPUT, IDC_MODE_TREE,
+    IDC_MODE_PATHS, IDC_PATTERN,          IDC_SHOW_SIZE,   IDC_SHOW_TIME,     IDC_SHOW_ATTRIBUTES,
+    IDC_FILE_URL,   IDC_INCLUDE_HIDDEN,   IDC_INCLUDE_ALL, IDC_OPEN_AFTER,    IDOK_SAVE};
+
+// Thrown by the progress hook to end a cancelled walk; no Exception, so that
+// nothing on the way names it as a failure.
+struct RunCancelled {};
 
 // The null-separated filter list of the save-file picker.
 const char FILE_FILTER[] = "テキストファイル (*.txt)\0*.txt\0全てのファイル (*.*)\0*.*\0";
@@ -88,16 +109,21 @@ MainDialogController::~MainDialogController() {
 }
 
 void MainDialogController::initialize() {
-  view_.setTextLimit(IDC_DIRECTORY, MAX_PATH_BYTES - 1);
-  view_.setTextLimit(IDC_OUTPUT_FILE, MAX_PATH_BYTES - 1);
+  view_.setPathField(IDC_DIRECTORY);
+  view_.setPathField(IDC_OUTPUT_FILE);
   view_.setTextLimit(IDC_PATTERN, PATTERN_LIMIT);
   view_.setChecked(IDC_MODE_TREE, true);
   view_.setChecked(IDC_OPEN_AFTER, true);
   view_.setItemText(IDC_PATTERN, "*.*");
   view_.setEnabled(IDC_INCLUDE_ALL, false);
+  if (!host_.startDirectory().empty()) view_.setItemPath(IDC_DIRECTORY, host_.startDirectory());
 }
 
 void MainDialogController::command(int id) {
+  if (running_) {
+    if (id == IDC_CANCEL_RUN) cancelRequested_ = true;
+    return;
+  }
   try {
     switch (id) {
       case IDOK_SAVE:
@@ -140,8 +166,8 @@ void MainDialogController::save() {
   absoluteForm(view_.itemPath(IDC_OUTPUT_FILE), outputFile, outputDirectory);
   view_.setItemPath(IDC_OUTPUT_FILE, outputFile);
 
+  // The field holds its limit as it is typed; the pattern is never cut here.
   Path pattern = view_.itemPath(IDC_PATTERN);
-  if (pattern.shown().length() > PATTERN_LIMIT) pattern = pattern.shown().left(PATTERN_LIMIT);
   if (pattern.shown().length() == 0) pattern = "*.*";
   view_.setItemPath(IDC_PATTERN, pattern);
 
@@ -167,6 +193,7 @@ void MainDialogController::save() {
   if (view_.isChecked(IDC_OPEN_AFTER)) options.openAfterCreate = true;
 
   bool generated = false;
+  bool cancelled = false;
   {
     // The cursor comes back also when the report fails.
     WaitCursor wait(view_);
@@ -174,13 +201,75 @@ void MainDialogController::save() {
     int answer = exists ? host_.messageBox(window_, shown + ASK_OVERWRITE, BOX_WARNING_YES_NO)
                         : host_.messageBox(window_, shown + ASK_CREATE, BOX_QUESTION_YES_NO);
     if (answer == BUTTON_YES) {
-      writer.generate(outputFile, joined(directory, pattern));
-      generated = true;
+      writer.setObserver(observer_);
+      writer.onProgress = [this](const WalkCounts& counts, const String& directory) {
+        progress(counts, directory);
+      };
+      showRunning(true);
+      try {
+        writer.generate(outputFile, joined(directory, pattern));
+        generated = true;
+      } catch (const RunCancelled&) {
+        cancelled = true;
+      } catch (...) {
+        showRunning(false);
+        throw;
+      }
+      showRunning(false);
     }
+  }
+  if (cancelled) {
+    // Closing the dialog was the user's answer already.
+    if (!closeRequested_) {
+      host_.messageBox(window_,
+                       CANCELLED + outputFile.shown() + (exists ? KEPT_AS_IT_WAS : NOT_CREATED),
+                       BOX_INFORMATION);
+    }
+    return;
   }
   if (generated && !options.openAfterCreate) {
     host_.messageBox(window_, outputFile.shown() + WRITTEN, BOX_INFORMATION);
   }
+}
+
+bool MainDialogController::requestClose() {
+  if (!running_) return true;
+  cancelRequested_ = true;
+  closeRequested_ = true;
+  return false;
+}
+
+void MainDialogController::showRunning(bool running) {
+  running_ = running;
+  cancelRequested_ = false;
+  for (int id : INPUT_CONTROLS) view_.setEnabled(id, !running);
+  if (!running) coupleHiddenAndAll();
+  view_.setItemText(IDC_PROGRESS_COUNTS, "");
+  view_.setItemText(IDC_PROGRESS_DIRECTORY, "");
+  view_.setShown(IDC_CANCEL_RUN, running);
+  view_.setEnabled(IDC_CANCEL_RUN, running);
+  view_.setShown(IDOK_SAVE, !running);
+  view_.setFocus(running ? IDC_CANCEL_RUN : IDOK_SAVE);
+  shownAt_ = handledAt_ = std::chrono::steady_clock::time_point();
+}
+
+void MainDialogController::progress(const WalkCounts& counts, const String& directory) {
+  const auto now = std::chrono::steady_clock::now();
+  if (now - shownAt_ >= SHOW_PROGRESS_EVERY) {
+    shownAt_ = now;
+    std::string text;
+    appendGrouped(counts.directories, text);
+    text += DIRECTORIES_LISTED;
+    appendGrouped(counts.files, text);
+    text += FILES_LISTED;
+    view_.setItemText(IDC_PROGRESS_COUNTS, text.c_str());
+    view_.setItemText(IDC_PROGRESS_DIRECTORY, directory);
+  }
+  if (now - handledAt_ >= HANDLE_EVENTS_EVERY) {
+    view_.handlePendingEvents();
+    handledAt_ = std::chrono::steady_clock::now();
+  }
+  if (cancelRequested_) throw RunCancelled();
 }
 
 bool MainDialogController::checkDirectory(const Path& directory, const char* emptyText, int field) {
@@ -208,6 +297,8 @@ void MainDialogController::coupleHiddenAndAll() {
 void MainDialogController::chooseDirectory() {
   Path chosen;
   if (host_.chooseFolder(window_, chosen)) view_.setItemPath(IDC_DIRECTORY, chosen);
+  // Chosen or not, Enter opens the picker again.
+  view_.setFocus(IDC_BROWSE_DIRECTORY);
 }
 
 void MainDialogController::chooseOutputFile() {
@@ -215,10 +306,18 @@ void MainDialogController::chooseOutputFile() {
                         static_cast<unsigned>(MAX_PATH_BYTES));
   dialog.setDefaultExtension("txt");
   dialog.setFilter(FILE_FILTER);
+  // The folder of the file named in the field, when there is one; else the
+  // picker's own choice.
+  Path outputFile, outputDirectory;
+  absoluteForm(view_.itemPath(IDC_OUTPUT_FILE), outputFile, outputDirectory);
+  if (!outputDirectory.empty() && directoryExists(outputDirectory)) {
+    dialog.setInitialDirectory(outputDirectory);
+  }
   if (dialog.show(
           [this](const SaveFileDialog& d, Path& file) { return view_.pickSaveFile(d, file); })) {
     view_.setItemPath(IDC_OUTPUT_FILE, dialog.fileName());
   }
+  view_.setFocus(IDC_BROWSE_OUTPUT);
 }
 
 }  // namespace qv

@@ -28,6 +28,11 @@ constexpr int IDC_INCLUDE_ALL = 1010;
 constexpr int IDC_SHOW_ATTRIBUTES = 1011;
 constexpr int IDC_OPEN_AFTER = 1012;
 constexpr int IDC_FILE_URL = 1013;
+// While a report is written: what has been listed, the directory being read,
+// and the cancel button ("中止"), shown in the save button's place.
+constexpr int IDC_PROGRESS_COUNTS = 1014;
+constexpr int IDC_PROGRESS_DIRECTORY = 1015;
+constexpr int IDC_CANCEL_RUN = 1016;
 
 // The About box's two texts.
 constexpr int IDC_COPYRIGHT = 1000;

@@ -1,7 +1,7 @@
 // SaveFileDialog describes one use of the save-file picker: its owner, its
 // flags, the longest path it returns, the filter pairs (description and
-// pattern, the first one active) and the extension appended to a name typed
-// without one. show() hands it to a picker and keeps the chosen path.
+// pattern, the first one active), the extension appended to a name typed
+// without one and the folder it opens in. show() hands it to a picker and keeps the chosen path.
 #pragma once
 
 #include <functional>
@@ -32,6 +32,8 @@ class SaveFileDialog {
   void setFilter(const char* list);
   // null clears the default extension.
   void setDefaultExtension(const char* text);
+  // The folder the picker opens in; an empty path leaves it to the picker.
+  void setInitialDirectory(const Path& directory) { initialDirectory_ = directory; }
 
   // True when the user confirmed a name no longer than the buffer allows.
   bool show(const Picker& picker);
@@ -41,6 +43,7 @@ class SaveFileDialog {
   unsigned bufferSize() const { return bufferSize_; }
   const std::vector<std::pair<String, String>>& filters() const { return filters_; }
   const String& defaultExtension() const { return defaultExtension_; }
+  const Path& initialDirectory() const { return initialDirectory_; }
   const Path& fileName() const { return fileName_; }
 
  private:
@@ -49,6 +52,7 @@ class SaveFileDialog {
   unsigned bufferSize_;
   std::vector<std::pair<String, String>> filters_;
   String defaultExtension_;
+  Path initialDirectory_;
   Path fileName_;
 };
 

@@ -66,6 +66,8 @@ SaveFileRecord::SaveFileRecord(const SaveFileDialog& dialog) : record_() {
     std::memcpy(defaultExtension_.data(), extension.data(), extension.size() * sizeof(wchar_t));
     record_.lpstrDefExt = defaultExtension_.data();
   }
+  initialDirectory_ = dialog.initialDirectory().native();
+  if (!initialDirectory_.empty()) record_.lpstrInitialDir = initialDirectory_.c_str();
 }
 
 bool SaveFileRecord::show() {

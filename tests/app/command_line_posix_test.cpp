@@ -470,10 +470,13 @@ TEST_F(CommandLineTest, AnUnknownArgumentStopsEverythingWithStatus1) {
   };
   for (const std::string& bad : notOptions) {
     SCOPED_TRACE(::testing::PrintToString(bad.size() > 40 ? bad.substr(0, 40) + "..." : bad));
-    // Alone; after valid options with a valid option after it, which is never
-    // read; and after "ne", which does not hide it.
-    for (const std::vector<std::string>& arguments :
-         {std::vector<std::string>{bad}, {"in", "$T/in/", "s", bad, "out", "r.txt"}, {"ne", bad}}) {
+    // Alone (but "/", the root directory, which alone opens the dialog to
+    // list it); after valid options with a valid option after it, which is
+    // never read; and after "ne", which does not hide it.
+    std::vector<std::vector<std::string>> runs = {{"in", "$T/in/", "s", bad, "out", "r.txt"},
+                                                  {"ne", bad}};
+    if (bad != "/") runs.push_back({bad});
+    for (const std::vector<std::string>& arguments : runs) {
       std::set<std::string> before = entriesOf(dir_.path());
       RunResult result = run(arguments);
       EXPECT_EQ(result.status, 1);

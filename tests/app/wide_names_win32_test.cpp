@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "test_support.h"
+#include "test_support_win32.h"
 
 namespace qv::test {
 namespace {
@@ -39,27 +40,7 @@ void makeDirectory(const std::wstring& path) {
 }
 
 void writeWide(const std::wstring& path, const std::string& content = std::string()) {
-  HANDLE file = CreateFileW(extended(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  ASSERT_NE(file, INVALID_HANDLE_VALUE) << "error " << GetLastError();
-  DWORD written = 0;
-  WriteFile(file, content.data(), static_cast<DWORD>(content.size()), &written, nullptr);
-  CloseHandle(file);
-}
-
-// The file's bytes; "(none)" when it cannot be opened.
-std::string readWide(const std::wstring& path) {
-  HANDLE file = CreateFileW(extended(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return "(none)";
-  std::string content;
-  char buffer[4096];
-  DWORD count = 0;
-  while (ReadFile(file, buffer, sizeof buffer, &count, nullptr) && count > 0) {
-    content.append(buffer, count);
-  }
-  CloseHandle(file);
-  return content;
+  ASSERT_TRUE(writeWideFile(path, content)) << "error " << GetLastError();
 }
 
 void removeTree(const std::wstring& path) {
@@ -152,7 +133,7 @@ class WideNamesTest : public ::testing::Test {
     std::vector<std::wstring> arguments = {L"in", wroot_ + L"\\t\\", L"out", wroot_ + L"\\r.txt"};
     arguments.insert(arguments.end(), options.begin(), options.end());
     EXPECT_EQ(runWide(arguments, wroot_), 0);
-    return readWide(wroot_ + L"\\r.txt");
+    return readWideFile(wroot_ + L"\\r.txt");
   }
 
   TempDir dir_;
@@ -248,8 +229,8 @@ TEST_F(WideNamesTest, InAndOutReachTheDirectoryAndFileTheUserNamed) {
   makeDirectory(wroot_ + L"\\t\\cafe");
   writeWide(wroot_ + L"\\t\\cafe\\r.txt", "keep");
   EXPECT_EQ(runWide({L"in", cafe + L"\\", L"out", cafe + L"\\r.txt"}, wroot_), 0);
-  EXPECT_EQ(readWide(wroot_ + L"\\t\\cafe\\r.txt"), "keep");
-  EXPECT_EQ(readWide(cafe + L"\\r.txt"), lines({"[" + root_ + "\\t\\caf?\\]", "└mine.txt"}));
+  EXPECT_EQ(readWideFile(wroot_ + L"\\t\\cafe\\r.txt"), "keep");
+  EXPECT_EQ(readWideFile(cafe + L"\\r.txt"), lines({"[" + root_ + "\\t\\caf?\\]", "└mine.txt"}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -40,10 +41,12 @@ class FakeView : public DialogView {
   Path itemPath(int id) override { return itemText(id); }
   void setItemPath(int id, const Path& path) override { setItemText(id, path.shown()); }
   void setTextLimit(int id, int characters) override { limits[id] = characters; }
+  void setPathField(int id) override { pathFields.push_back(id); }
   bool isChecked(int id) override { return checks[id]; }
   void setChecked(int id, bool checked) override { checks[id] = checked; }
   void setEnabled(int id, bool enabled) override { enabled_[id] = enabled; }
   void setFocus(int id) override { focus = id; }
+  void setShown(int id, bool shown) override { shown_[id] = shown; }
   int showMessageBox(const char* text, const char* caption, unsigned style) override {
     boxes.push_back({text, caption, style});
     if (answers.empty()) return asksYesNo(style) ? BUTTON_NO : BUTTON_OK;
@@ -52,6 +55,9 @@ class FakeView : public DialogView {
     return answer;
   }
   void setWaitCursor(bool waiting) override { waitChanges.push_back(waiting); }
+  void handlePendingEvents() override {
+    if (onEvents) onEvents();
+  }
   bool pickFolder(const char* title, const Path* initialFolder, Path& folder) override {
     folderRequests.push_back(
         {title, initialFolder != nullptr ? initialFolder->shown().cStr() : "(none)"});
@@ -65,6 +71,7 @@ class FakeView : public DialogView {
     lastFilters = dialog.filters().size();
     lastExtension = dialog.defaultExtension().cStr();
     lastFlags = dialog.flags();
+    lastInitialDirectory = dialog.initialDirectory().shown().cStr();
     if (saveAnswer.empty()) return false;
     file = saveAnswer.c_str();
     return true;
@@ -74,6 +81,10 @@ class FakeView : public DialogView {
 
   std::map<int, std::string> texts;
   std::map<int, int> limits;
+  std::vector<int> pathFields;
+  std::map<int, bool> shown_;
+  // What the user does while a report is written.
+  std::function<void()> onEvents;
   std::map<int, bool> checks;
   std::map<int, bool> enabled_;
   int focus = 0;
@@ -86,6 +97,7 @@ class FakeView : public DialogView {
   size_t lastFilters = 0;
   std::string lastExtension;
   unsigned lastFlags = 0;
+  std::string lastInitialDirectory;
   std::string saveAnswer;
 };
 
@@ -123,8 +135,7 @@ TEST_F(MainDialogControllerTest, StartsWithTreeOpenAfterAndTheDefaultPattern) {
   EXPECT_EQ(view.texts[IDC_PATTERN], "*.*");
   EXPECT_FALSE(view.isEnabled(IDC_INCLUDE_ALL));
   EXPECT_EQ(view.limits[IDC_PATTERN], 30);
-  EXPECT_EQ(view.limits[IDC_DIRECTORY], MAX_PATH_BYTES - 1);
-  EXPECT_EQ(view.limits[IDC_OUTPUT_FILE], MAX_PATH_BYTES - 1);
+  EXPECT_EQ(view.pathFields, (std::vector<int>{IDC_DIRECTORY, IDC_OUTPUT_FILE}));
 }
 
 TEST_F(MainDialogControllerTest, EachMissingInputIsNamedAndFocused) {
@@ -254,6 +265,84 @@ TEST_F(MainDialogControllerTest, LaunchFailureAndOtherErrorsAreShownAndTheDialog
   EXPECT_TRUE(test::exists(dir / "r2.txt"));
 }
 
+TEST_F(MainDialogControllerTest, WhileTheReportIsWrittenOnlyCancelIsTakenAndProgressShows) {
+  view.checks[IDC_OPEN_AFTER] = false;
+  std::vector<std::string> countsShown;
+  bool saveEnabled = true, cancelShown = false, saveShown = true;
+  size_t boxesDuring = 0;
+  int focusDuring = 0;
+  view.onEvents = [&] {
+    focusDuring = view.focus;
+    countsShown.push_back(view.texts[IDC_PROGRESS_COUNTS]);
+    saveEnabled = view.isEnabled(IDOK_SAVE);
+    cancelShown = view.shown_[IDC_CANCEL_RUN];
+    saveShown = view.shown_[IDOK_SAVE];
+    // Another save, a picker: nothing happens until the run has ended.
+    controller.command(IDOK_SAVE);
+    controller.command(IDC_BROWSE_OUTPUT);
+    boxesDuring = view.boxes.size();
+  };
+  saveWithYes("in", "r.txt");
+  ASSERT_FALSE(countsShown.empty());
+  EXPECT_EQ(countsShown[0], "0 ディレクトリ\r\n0 ファイル");
+  EXPECT_FALSE(saveEnabled);
+  EXPECT_TRUE(cancelShown);
+  EXPECT_FALSE(saveShown);
+  EXPECT_EQ(boxesDuring, 1u) << "only the question so far";
+  EXPECT_TRUE(view.saveRequests.empty());
+  EXPECT_EQ(focusDuring, IDC_CANCEL_RUN);
+
+  // Afterwards the dialog is as before, and the report as without progress.
+  EXPECT_TRUE(view.isEnabled(IDOK_SAVE));
+  EXPECT_TRUE(view.shown_[IDOK_SAVE]);
+  EXPECT_FALSE(view.shown_[IDC_CANCEL_RUN]);
+  EXPECT_EQ(view.focus, IDOK_SAVE);
+  EXPECT_FALSE(view.isEnabled(IDC_INCLUDE_ALL)) << "as the hidden box has it";
+  EXPECT_EQ(view.texts[IDC_PROGRESS_COUNTS], "");
+  ASSERT_EQ(view.boxes.size(), 2u);
+  EXPECT_EQ(view.boxes[1].text, dir / "r.txt" + "を出力しました。");
+  EXPECT_EQ(readFile(dir / "r.txt"), lines({"[" + dir / "in/]", "├[sub]", "└a.txt"}));
+}
+
+TEST_F(MainDialogControllerTest, CancelLeavesTheOldReportAndNothingElse) {
+  struct Case {
+    const char* name;
+    bool oldReport;
+    const char* said;
+  } cases[] = {
+      {"where none was", false, "は作成されていません。"},
+      {"over an old report", true, "は元のままです。"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.oldReport) writeFile(dir / "r.txt", "old");
+    const std::vector<std::string> before = test::listDirectory(dir.path());
+    view.boxes.clear();
+    view.onEvents = [&] { controller.command(IDC_CANCEL_RUN); };
+    saveWithYes("in", "r.txt");
+    EXPECT_EQ(test::listDirectory(dir.path()), before);
+    if (c.oldReport) {
+      EXPECT_EQ(readFile(dir / "r.txt"), "old");
+    }
+    ASSERT_EQ(view.boxes.size(), 2u);
+    EXPECT_EQ(view.boxes[1].text, "中止しました。\r\n" + dir / "r.txt" + c.said);
+    EXPECT_EQ(view.boxes[1].caption, "Quorvel");
+    EXPECT_TRUE(view.isEnabled(IDOK_SAVE));
+    EXPECT_FALSE(controller.running());
+  }
+}
+
+TEST_F(MainDialogControllerTest, ClosingDuringTheRunCancelsItFirstAndAsksNothing) {
+  EXPECT_TRUE(controller.requestClose()) << "no run: the dialog closes at once";
+  bool closedAtOnce = true;
+  view.onEvents = [&] { closedAtOnce = controller.requestClose(); };
+  saveWithYes("in", "r.txt");
+  EXPECT_FALSE(closedAtOnce);
+  EXPECT_TRUE(controller.closeRequested());
+  EXPECT_FALSE(test::exists(dir / "r.txt"));
+  EXPECT_EQ(view.boxes.size(), 1u) << "the question alone";
+}
+
 TEST_F(MainDialogControllerTest, HiddenBoxEnablesAndClearsTheAllBox) {
   view.checks[IDC_INCLUDE_HIDDEN] = true;
   controller.command(IDC_INCLUDE_HIDDEN);
@@ -295,6 +384,46 @@ TEST_F(MainDialogControllerTest, SavePickerOffersTextFilesFirstAndFillsTheField)
   EXPECT_EQ(view.lastFilters, 2u);
   EXPECT_EQ(view.lastExtension, "txt");
   EXPECT_EQ(view.lastFlags, SaveFileDialog::OVERWRITE_PROMPT | SaveFileDialog::HIDE_READONLY);
+}
+
+TEST_F(MainDialogControllerTest, SavePickerOpensInTheOutputFieldsFolderWhenThereIsOne) {
+  // The folder picker's last folder is no part of it.
+  view.folderAnswers = {dir / "in/sub"};
+  controller.command(IDC_BROWSE_DIRECTORY);
+  const struct {
+    std::string field;
+    std::string opensIn;  // "" for the picker's own choice
+  } cases[] = {
+      {dir / "in/r.txt", dir / "in/"},
+      {"r.txt", dir.path() + test::SEPARATOR},
+      {dir / "missing/r.txt", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.field);
+    view.texts[IDC_OUTPUT_FILE] = c.field;
+    controller.command(IDC_BROWSE_OUTPUT);
+    EXPECT_EQ(view.lastInitialDirectory, c.opensIn);
+  }
+}
+
+// A program started on a folder (dropped on it, opened with it).
+class StartedOnAFolder : public ReportApp {
+ public:
+  const Path& startDirectory() const override { return folder; }
+  Path folder;
+};
+
+TEST_F(MainDialogControllerTest, AFolderTheProgramWasStartedOnIsInTheDirectoryField) {
+  StartedOnAFolder host;
+  host.folder = Path((dir / "in").c_str());
+  FakeView started;
+  MainDialogController controller(host, started, &started);
+  controller.initialize();
+  EXPECT_EQ(started.texts[IDC_DIRECTORY], dir / "in");
+  EXPECT_EQ(started.texts[IDC_OUTPUT_FILE], "") << "the rest as at any start";
+  EXPECT_EQ(started.texts[IDC_PATTERN], "*.*");
+  EXPECT_EQ(view.texts[IDC_DIRECTORY], "") << "without a folder the field is empty";
 }
 
 TEST(SaveFileDialog, SplitsTheFilterListAndRefusesSmallBuffers) {

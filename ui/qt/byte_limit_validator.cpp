@@ -1,6 +1,7 @@
 #include "byte_limit_validator.h"
 
 #include "program_text.h"
+#include "ui/text_limit.h"
 
 ByteLimitValidator::ByteLimitValidator(int bytes, QObject *parent)
     : QValidator(parent)
@@ -10,43 +11,17 @@ ByteLimitValidator::ByteLimitValidator(int bytes, QObject *parent)
 
 QValidator::State ByteLimitValidator::validate(QString &input, int &pos) const
 {
-    if (programTextLength(input) <= limit) {
-        accepted = input;
-        return Acceptable;
+    size_t caret = 0;
+    const std::u16string kept = qv::fitWithinLimit(
+        accepted.toStdU16String(), input.toStdU16String(), limit,
+        [](const std::u16string &text) {
+            return programTextLength(QString::fromStdU16String(text));
+        },
+        caret);
+    if (kept.size() != size_t(input.size())) {
+        input = QString::fromStdU16String(kept);
+        pos = int(caret);
     }
-    // The inserted text lies between what the old and the new text share at
-    // their start and at their end.
-    const qsizetype shortest = qMin(input.size(), accepted.size());
-    qsizetype head = 0;
-    while (head < shortest && input.at(head) == accepted.at(head))
-        ++head;
-    qsizetype tail = 0;
-    while (tail < shortest - head
-        && input.at(input.size() - 1 - tail) == accepted.at(accepted.size() - 1 - tail))
-        ++tail;
-    // Never between the two halves of a character outside the BMP.
-    if (head > 0 && input.at(head - 1).isHighSurrogate()) --head;
-    if (tail > 0 && input.at(input.size() - tail).isLowSurrogate()) --tail;
-    const QString before = input.left(head);
-    const QString after = input.right(tail);
-    const QString inserted = input.mid(head, input.size() - head - tail);
-
-    // The longest start of the inserted text that fits; byte counts only grow
-    // with the length, so halving finds it.
-    const int room = limit - programTextLength(before) - programTextLength(after);
-    qsizetype fits = 0;
-    qsizetype high = inserted.size();
-    while (fits < high) {
-        const qsizetype middle = (fits + high + 1) / 2;
-        if (programTextLength(inserted.left(middle)) <= room)
-            fits = middle;
-        else
-            high = middle - 1;
-    }
-    if (fits > 0 && inserted.at(fits - 1).isHighSurrogate()) --fits;
-
-    input = before + inserted.left(fits) + after;
-    pos = int(head + fits);
     accepted = input;
     return Acceptable;
 }

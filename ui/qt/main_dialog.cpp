@@ -6,8 +6,11 @@
 #include <QCheckBox>
 #include <QContextMenuEvent>
 #include <QFileDialog>
+#include <QFileIconProvider>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
+#include <QTreeView>
 
 #include "about_dialog.h"
 #include "byte_limit_validator.h"
@@ -55,6 +59,19 @@ QSizeF dialogUnitOf(const QFont &font)
     const int averageWidth = (metrics.horizontalAdvance(letters) / 26 + 1) / 2;
     return QSizeF(averageWidth / 4.0, metrics.height() / 8.0);
 }
+
+// The type column of the save picker in Japanese, as the system's own file
+// dialogs name the types; Qt's translation leaves them in English.
+class JapaneseFileTypes : public QFileIconProvider
+{
+public:
+    QString type(const QFileInfo &info) const override
+    {
+        if (info.isDir()) return fromProgramText("ファイル フォルダー");
+        if (info.suffix().isEmpty()) return fromProgramText("ファイル");
+        return info.suffix().toUpper() + fromProgramText(" ファイル");
+    }
+};
 
 } // namespace
 
@@ -100,7 +117,12 @@ MainDialog::MainDialog(qv::DialogHost &host, QWidget *parent)
     auto radio = [this](int id, const char *text, int x, int y, int w, int h) {
         auto *widget = new QRadioButton(fromProgramText(text), this);
         widget->setGeometry(dialogRect(x, y, w, h));
+        // As in a Win32 group, Tab stops at the checked button only, and the
+        // arrow keys check the one above or below it.
         widget->setFocusPolicy(Qt::ClickFocus);
+        connect(widget, &QAbstractButton::toggled, widget, [widget](bool checked) {
+            widget->setFocusPolicy(checked ? Qt::StrongFocus : Qt::ClickFocus);
+        });
         controls.insert(id, widget);
         return widget;
     };
@@ -127,6 +149,16 @@ MainDialog::MainDialog(qv::DialogHost &host, QWidget *parent)
     saveButton->setDefault(true);
     saveButton->setAccessibleName(fromProgramText("保存"));
     button(IDCANCEL_CLOSE, "閉じる", 181, 151, 50, 19);
+    // Shown while a report is written.
+    auto progress = [this, &label](int id, int x, int y, int w, int h) {
+        auto *widget = label("", x, y, w, h);
+        widget->setTextFormat(Qt::PlainText);
+        widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        controls.insert(id, widget);
+    };
+    progress(IDC_PROGRESS_COUNTS, 10, 140, 98, 18);
+    progress(IDC_PROGRESS_DIRECTORY, 10, 160, 112, 8);
+    button(IDC_CANCEL_RUN, "中止", 127, 151, 50, 19)->hide();
 
     setFixedSize(dialogRect(0, 0, 240, 180).size());
 
@@ -135,9 +167,10 @@ MainDialog::MainDialog(qv::DialogHost &host, QWidget *parent)
     for (QWidget *widget : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly))
         widget->installEventFilter(this);
 
-    for (int id : { IDOK_SAVE, IDC_BROWSE_DIRECTORY, IDC_BROWSE_OUTPUT, IDC_INCLUDE_HIDDEN }) {
+    for (int id : { IDOK_SAVE, IDC_BROWSE_DIRECTORY, IDC_BROWSE_OUTPUT, IDC_INCLUDE_HIDDEN,
+             IDC_CANCEL_RUN }) {
         connect(static_cast<QAbstractButton *>(controls.value(id)), &QAbstractButton::clicked, this,
-            [this, id] { controller->command(id); });
+            [this, id] { runCommand(id); });
     }
     connect(static_cast<QAbstractButton *>(controls.value(IDCANCEL_CLOSE)),
         &QAbstractButton::clicked, this, &QDialog::reject);
@@ -157,6 +190,17 @@ QRect MainDialog::dialogRect(int x, int y, int width, int height) const
 {
     return QRect(qRound(x * unit.width()), qRound(y * unit.height()), qRound(width * unit.width()),
         qRound(height * unit.height()));
+}
+
+void MainDialog::runCommand(int id)
+{
+    controller->command(id);
+    if (controller->closeRequested() && !controller->running()) QDialog::reject();
+}
+
+void MainDialog::reject()
+{
+    if (controller->requestClose()) QDialog::reject();
 }
 
 void MainDialog::updateSaveButtonImage()
@@ -211,6 +255,8 @@ void MainDialog::showContextMenu(QWidget *widget, const QPoint &globalPos)
         edit != nullptr ? edit->createStandardContextMenu() : new QMenu(this));
     if (edit != nullptr) menu->addSeparator();
     QAction *about = menu->addAction(fromProgramText("バージョン情報(&A)..."));
+    // The About box would hold the report back while it is open.
+    about->setEnabled(!controller->running());
     if (menu->exec(globalPos) == about) showAbout();
 }
 
@@ -230,6 +276,7 @@ String MainDialog::itemText(int id)
     }
     if (auto *button = qobject_cast<QAbstractButton *>(control(id)))
         return toProgramText(button->text());
+    if (auto *label = qobject_cast<QLabel *>(control(id))) return toProgramText(label->text());
     return String();
 }
 
@@ -246,17 +293,27 @@ void MainDialog::setItemPath(int id, const Path &path)
 {
     auto *edit = qobject_cast<QLineEdit *>(control(id));
     if (edit == nullptr) return;
-    edit->setText(fromProgramText(path.shown()));
+    // The native form, as typed or picked; its bytes that are no UTF-8 show as
+    // U+FFFD, and the path kept stands for them while the text stays.
+    edit->setText(QString::fromStdString(path.native()));
     paths.insert(id, qMakePair(edit->text(), path));
 }
 
 void MainDialog::setItemText(int id, const String &text)
 {
     paths.remove(id);
-    if (auto *edit = qobject_cast<QLineEdit *>(control(id)))
+    if (auto *edit = qobject_cast<QLineEdit *>(control(id))) {
         edit->setText(fromProgramText(text));
-    else if (auto *button = qobject_cast<QAbstractButton *>(control(id)))
+    } else if (auto *label = qobject_cast<QLabel *>(control(id))) {
+        QString shown = fromProgramText(text);
+        shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        // A long directory keeps its start and its end.
+        if (id == IDC_PROGRESS_DIRECTORY)
+            shown = label->fontMetrics().elidedText(shown, Qt::ElideMiddle, label->width());
+        label->setText(shown);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control(id))) {
         button->setText(fromProgramText(text));
+    }
 }
 
 void MainDialog::setTextLimit(int id, int bytes)
@@ -267,6 +324,12 @@ void MainDialog::setTextLimit(int id, int bytes)
         limit->setLimit(bytes);
     else
         edit->setValidator(new ByteLimitValidator(bytes, edit));
+}
+
+void MainDialog::setPathField(int id)
+{
+    // Paths are absolute within one path buffer here.
+    setTextLimit(id, MAX_PATH_BYTES - 1);
 }
 
 bool MainDialog::isChecked(int id)
@@ -288,6 +351,16 @@ void MainDialog::setEnabled(int id, bool enabled)
 void MainDialog::setFocus(int id)
 {
     if (QWidget *widget = control(id)) widget->setFocus();
+}
+
+void MainDialog::setShown(int id, bool shown)
+{
+    if (QWidget *widget = control(id)) widget->setVisible(shown);
+}
+
+void MainDialog::handlePendingEvents()
+{
+    QCoreApplication::processEvents();
 }
 
 int MainDialog::showMessageBox(const char *text, const char *caption, unsigned style)
@@ -322,8 +395,9 @@ void MainDialog::setWaitCursor(bool wait)
 {
     if (wait == waiting) return;
     waiting = wait;
+    // The arrow with the hourglass: the dialog answers while it works.
     if (wait)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+        QGuiApplication::setOverrideCursor(Qt::BusyCursor);
     else
         QGuiApplication::restoreOverrideCursor();
 }
@@ -340,7 +414,19 @@ bool MainDialog::pickFolder(const char *title, const Path *initialFolder, Path &
 
 bool MainDialog::pickSaveFile(const SaveFileDialog &dialog, Path &file)
 {
+    // Declared first: the picker uses it until it is gone.
+    JapaneseFileTypes types;
     QFileDialog picker(this);
+    picker.setIconProvider(&types);
+    // The size, type and date columns as wide as what they show ("34 バイト"),
+    // the name column what is left.
+    if (auto *details = picker.findChild<QTreeView *>()) {
+        QHeaderView *header = details->header();
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
     picker.setAcceptMode(QFileDialog::AcceptSave);
     picker.setFileMode(QFileDialog::AnyFile);
     QStringList filters;
@@ -349,6 +435,8 @@ bool MainDialog::pickSaveFile(const SaveFileDialog &dialog, Path &file)
     picker.setNameFilters(filters);
     if (!filters.isEmpty()) picker.selectNameFilter(filters.first());
     picker.setDefaultSuffix(fromProgramText(dialog.defaultExtension()));
+    if (!dialog.initialDirectory().empty())
+        picker.setDirectory(QString::fromStdString(dialog.initialDirectory().native()));
     picker.setOption(QFileDialog::DontConfirmOverwrite,
         (dialog.flags() & SaveFileDialog::OVERWRITE_PROMPT) == 0);
     if (picker.exec() != QDialog::Accepted || picker.selectedFiles().isEmpty()) return false;

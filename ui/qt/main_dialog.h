@@ -1,9 +1,11 @@
 // The main dialog on Qt: the controls of the main dialog template laid out
 // from its dialog units, the save button's composed image, the About box in
-// every control's context menu, and the message boxes, wait cursor and
-// pickers that the dialog's logic asks for. The path fields read a leading
-// "~" as the home directory, and the edits count their limits in bytes of
-// code page 932. The logic itself is the MainDialogController that
+// every control's context menu, and the message boxes, wait cursor and pickers
+// that the dialog's logic asks for. The path fields read a leading "~" as the
+// home directory and show a path as typed or picked, and the edits count their
+// limits in bytes of code page 932. While a report is written the dialog shows
+// its progress and a cancel button in the save button's place; closing it then
+// cancels the report first. The logic itself is the MainDialogController that
 // the dialog owns; it reads and changes the controls through the DialogView
 // interface.
 #ifndef MAIN_DIALOG_H
@@ -36,17 +38,27 @@ public:
     qv::Path itemPath(int id) override;
     void setItemPath(int id, const qv::Path &path) override;
     void setTextLimit(int id, int bytes) override;
+    void setPathField(int id) override;
     bool isChecked(int id) override;
     void setChecked(int id, bool checked) override;
     void setEnabled(int id, bool enabled) override;
     void setFocus(int id) override;
+    void setShown(int id, bool shown) override;
     int showMessageBox(const char *text, const char *caption, unsigned style) override;
     void setWaitCursor(bool waiting) override;
+    void handlePendingEvents() override;
     bool pickFolder(const char *title, const qv::Path *initialFolder, qv::Path &folder) override;
     bool pickSaveFile(const qv::SaveFileDialog &dialog, qv::Path &file) override;
 
+    // Has the walks of the reports tell observer (kept by the caller) what
+    // they do; for tests.
+    void setWalkObserver(qv::WalkObserver *observer) { controller->setWalkObserver(observer); }
+
 public slots:
     void showAbout();
+    // Closes the dialog, or during a report cancels it and closes once it
+    // has ended.
+    void reject() override;
 
 protected:
     void changeEvent(QEvent *event) override;
@@ -58,6 +70,9 @@ private:
     void showContextMenu(QWidget *widget, const QPoint &globalPos);
     QRect dialogRect(int x, int y, int width, int height) const;
     void updateSaveButtonImage();
+    // Carries out the controller's command id, then closes the dialog if that
+    // was asked for while it ran.
+    void runCommand(int id);
 
     qv::DialogHost &host;
     QSizeF unit;

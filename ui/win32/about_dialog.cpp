@@ -1,5 +1,6 @@
 #include "ui/win32/about_dialog.h"
 
+#include "base/platform_win32.h"
 #include "ui/dialog_host.h"
 #include "ui/resource_ids.h"
 
@@ -8,13 +9,13 @@ namespace qv {
 INT_PTR CALLBACK aboutDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case WM_INITDIALOG:
-      SetDlgItemTextA(window, IDC_VERSION, "");
-      SetDlgItemTextA(window, IDC_COPYRIGHT, "");
+      SetDlgItemTextW(window, IDC_VERSION, L"");
+      SetDlgItemTextW(window, IDC_COPYRIGHT, L"");
       try {
         const auto& host = *reinterpret_cast<const DialogHost*>(lParam);
         String line = host.name() + " Version " + host.version();
-        SetDlgItemTextA(window, IDC_VERSION, line.cStr());
-        SetDlgItemTextA(window, IDC_COPYRIGHT, host.copyrightLine());
+        SetDlgItemTextW(window, IDC_VERSION, win32::widen(line.cStr()).c_str());
+        SetDlgItemTextW(window, IDC_COPYRIGHT, win32::widen(host.copyrightLine()).c_str());
       } catch (...) {
         // The box opens with the texts set so far.
       }

@@ -2,10 +2,12 @@
 
 #include <map>
 #include <memory>
-#include <vector>
+#include <string>
 
+#include "base/platform_win32.h"
 #include "ui/main_dialog_controller.h"
 #include "ui/resource_ids.h"
+#include "ui/text_limit.h"
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/save_button_image.h"
 #include "ui/win32/shell_pickers.h"
@@ -16,7 +18,30 @@ namespace {
 
 const char ABOUT_ITEM[] = "バージョン情報(&A)...";
 
-// The controls of the dialog window, as the controller sees them.
+// The longest path the W calls take, in UTF-16 units.
+constexpr int LONGEST_PATH = 32767;
+
+std::wstring windowText(HWND window) {
+  std::wstring text(static_cast<size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(
+      static_cast<size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+std::string cp932Of(const std::wstring& wide) {
+  std::string text;
+  appendNativeAsCp932(wide, text);
+  return text;
+}
+
+std::u16string utf16Of(const std::wstring& wide) {
+  return std::u16string(wide.begin(), wide.end());
+}
+
+// The controls of the dialog window, as the controller sees them. The
+// window is a Unicode one: its fields hold what was typed, every character
+// of it, and are read as UTF-16; the program's own texts are shown from
+// their code page 932.
 class Win32DialogView : public DialogView {
  public:
   Win32DialogView(HWND window, const MainDialogSeams* seams) : window_(window) {
@@ -24,35 +49,43 @@ class Win32DialogView : public DialogView {
   }
 
   String itemText(int id) override {
-    std::vector<char> buffer(static_cast<size_t>(MAX_PATH_BYTES));
-    GetDlgItemTextA(window_, id, buffer.data(), MAX_PATH_BYTES);
-    return String(buffer.data());
+    return String(cp932Of(windowText(GetDlgItem(window_, id))).c_str());
   }
   void setItemText(int id, const String& text) override {
-    paths_.erase(id);
-    SetDlgItemTextA(window_, id, text.cStr());
+    SetDlgItemTextW(window_, id, win32::widen(text.cStr()).c_str());
   }
-  Path itemPath(int id) override {
-    String text = itemText(id);
-    auto kept = paths_.find(id);
-    if (kept != paths_.end() && kept->second.shown() == text) return kept->second;
-    return Path(text);
-  }
+  Path itemPath(int id) override { return Path::fromNative(windowText(GetDlgItem(window_, id))); }
   void setItemPath(int id, const Path& path) override {
-    SetDlgItemTextA(window_, id, path.shown().cStr());
-    paths_[id] = path;
+    SetDlgItemTextW(window_, id, path.native().c_str());
   }
-  void setTextLimit(int id, int characters) override {
-    SendDlgItemMessageA(window_, id, EM_LIMITTEXT, static_cast<WPARAM>(characters), 0);
+  void setTextLimit(int id, int bytes) override {
+    byteLimits_[id] = bytes;
+    accepted_[id] = utf16Of(windowText(GetDlgItem(window_, id)));
+  }
+  void setPathField(int id) override {
+    SendDlgItemMessageW(window_, id, EM_LIMITTEXT, LONGEST_PATH, 0);
   }
   bool isChecked(int id) override {
-    return SendDlgItemMessageA(window_, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+    return SendDlgItemMessageW(window_, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
   }
   void setChecked(int id, bool checked) override {
-    SendDlgItemMessageA(window_, id, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+    SendDlgItemMessageW(window_, id, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
   }
   void setEnabled(int id, bool enabled) override { EnableWindow(GetDlgItem(window_, id), enabled); }
-  void setFocus(int id) override { SetFocus(GetDlgItem(window_, id)); }
+  void setFocus(int id) override {
+    // Through the dialog manager, so that a push button given the focus is
+    // the one Enter presses.
+    HWND control = GetDlgItem(window_, id);
+    SendMessageW(window_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(control), TRUE);
+    // In a field, typing goes on at the end of the text.
+    if ((SendMessageW(control, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL) != 0) {
+      const int end = GetWindowTextLengthW(control);
+      SendMessageW(control, EM_SETSEL, end, end);
+    }
+  }
+  void setShown(int id, bool shown) override {
+    ShowWindow(GetDlgItem(window_, id), shown ? SW_SHOWNA : SW_HIDE);
+  }
 
   int showMessageBox(const char* text, const char* caption, unsigned style) override {
     if (seams_.box) return seams_.box(window_, text, caption, style);
@@ -60,7 +93,24 @@ class Win32DialogView : public DialogView {
   }
 
   void setWaitCursor(bool waiting) override {
-    SetCursor(LoadCursorA(nullptr, waiting ? IDC_WAIT : IDC_ARROW));
+    waiting_ = waiting;
+    SetCursor(LoadCursorA(nullptr, waiting ? IDC_APPSTARTING : IDC_ARROW));
+  }
+  bool waiting() const { return waiting_; }
+
+  void handlePendingEvents() override {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        // For the loop that waits for it.
+        PostQuitMessage(static_cast<int>(message.wParam));
+        return;
+      }
+      if (!IsDialogMessageW(window_, &message)) {
+        TranslateMessage(&message);
+        DispatchMessageW(&message);
+      }
+    }
   }
 
   bool pickFolder(const char* title, const Path* initialFolder, Path& folder) override {
@@ -73,12 +123,35 @@ class Win32DialogView : public DialogView {
     return showSaveFileDialog(dialog, file);
   }
 
+  // The edit id's text has changed: when it has a byte limit and the text
+  // no longer fits, what was inserted is cut to fit, as it is typed.
+  void keepWithinLimit(int id) {
+    auto limit = byteLimits_.find(id);
+    if (limit == byteLimits_.end()) return;
+    HWND edit = GetDlgItem(window_, id);
+    std::u16string input = utf16Of(windowText(edit));
+    size_t caret = 0;
+    std::u16string kept = fitWithinLimit(
+        accepted_[id], input, limit->second,
+        [](const std::u16string& text) {
+          return static_cast<int>(cp932Of(std::wstring(text.begin(), text.end())).size());
+        },
+        caret);
+    accepted_[id] = kept;
+    if (kept.size() == input.size()) return;
+    SetWindowTextW(edit, std::wstring(kept.begin(), kept.end()).c_str());
+    SendMessageW(edit, EM_SETSEL, caret, caret);
+    MessageBeep(MB_OK);
+  }
+
  private:
   HWND window_;
   MainDialogSeams seams_;
-  // The paths put into the fields, with their native forms: the fields
-  // show code page 932, which may stand for several names.
-  std::map<int, Path> paths_;
+  // The edits whose length is counted in bytes of code page 932, and the
+  // last text each held within its limit.
+  std::map<int, int> byteLimits_;
+  std::map<int, std::u16string> accepted_;
+  bool waiting_ = false;
 };
 
 // What createMainDialog hands to WM_INITDIALOG.
@@ -90,7 +163,9 @@ struct MainDialogStart {
 // What the dialog window owns while it exists.
 struct MainDialog {
   MainDialog(HWND window, DialogHost& host, const MainDialogSeams* seams)
-      : host(host), view(window, seams), controller(host, view, window) {}
+      : host(host), view(window, seams), controller(host, view, window) {
+    if (seams != nullptr) controller.setWalkObserver(seams->walkObserver);
+  }
 
   DialogHost& host;
   Win32DialogView view;
@@ -98,7 +173,7 @@ struct MainDialog {
 };
 
 MainDialog* dialogOf(HWND window) {
-  return reinterpret_cast<MainDialog*>(GetWindowLongPtrA(window, GWLP_USERDATA));
+  return reinterpret_cast<MainDialog*>(GetWindowLongPtrW(window, GWLP_USERDATA));
 }
 
 HINSTANCE instanceOf(const DialogHost& host) {
@@ -107,19 +182,19 @@ HINSTANCE instanceOf(const DialogHost& host) {
 
 void initialize(HWND window, const MainDialogStart& start) {
   DialogHost& host = start.host;
-  SetWindowTextA(window, host.name().cStr());
+  SetWindowTextW(window, win32::widen(host.name().cStr()).c_str());
   auto dialog = std::make_unique<MainDialog>(window, host, start.seams);
   dialog->controller.initialize();
-  SetWindowLongPtrA(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog.release()));
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(dialog.release()));
 
   HMENU menu = GetSystemMenu(window, FALSE);
   if (menu != nullptr) {
-    AppendMenuA(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuA(menu, MF_STRING, IDM_ABOUT, ABOUT_ITEM);
+    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(menu, MF_STRING, IDM_ABOUT, win32::widen(ABOUT_ITEM).c_str());
   }
-  HICON icon = LoadIconA(instanceOf(host), MAKEINTRESOURCEA(IDI_MAIN));
-  SendMessageA(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  SendMessageA(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
+  HICON icon = LoadIconW(instanceOf(host), MAKEINTRESOURCEW(IDI_MAIN));
+  SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
+  SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(icon));
   updateSaveButtonImage(window, instanceOf(host));
 }
 
@@ -143,18 +218,41 @@ INT_PTR CALLBACK mainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
       case WM_INITDIALOG:
         initialize(window, *reinterpret_cast<const MainDialogStart*>(lParam));
         return TRUE;
-      case WM_COMMAND:
-        if (LOWORD(wParam) == IDCANCEL_CLOSE) {
-          DestroyWindow(window);
-        } else if (MainDialog* dialog = dialogOf(window)) {
-          dialog->controller.command(LOWORD(wParam));
+      case WM_COMMAND: {
+        MainDialog* dialog = dialogOf(window);
+        const int id = LOWORD(wParam);
+        if (dialog != nullptr && HIWORD(wParam) == EN_UPDATE) {
+          dialog->view.keepWithinLimit(id);
+        } else if (id == IDCANCEL_CLOSE) {
+          if (dialog == nullptr || dialog->controller.requestClose()) DestroyWindow(window);
+        } else if (dialog != nullptr) {
+          dialog->controller.command(id);
+          // A close asked for during the report's run, now that it has ended;
+          // posted, since the control that sent the command is still in its
+          // own handling of it.
+          if (dialog->controller.closeRequested() && !dialog->controller.running()) {
+            PostMessageW(window, WM_COMMAND, IDCANCEL_CLOSE, 0);
+          }
         }
         return TRUE;
+      }
       case WM_SYSCOMMAND: {
         MainDialog* dialog = dialogOf(window);
         if (wParam != IDM_ABOUT || dialog == nullptr) return FALSE;
-        DialogBoxParamA(instanceOf(dialog->host), MAKEINTRESOURCEA(IDD_ABOUT), window,
+        // The About box would hold the report back while it is open.
+        if (dialog->controller.running()) return TRUE;
+        DialogBoxParamW(instanceOf(dialog->host), MAKEINTRESOURCEW(IDD_ABOUT), window,
                         aboutDialogProc, reinterpret_cast<LPARAM>(&dialog->host));
+        return TRUE;
+      }
+      case WM_SETCURSOR: {
+        // Over the dialog and its controls alike, while the program works.
+        MainDialog* dialog = dialogOf(window);
+        if (dialog == nullptr || !dialog->view.waiting() || LOWORD(lParam) != HTCLIENT) {
+          return FALSE;
+        }
+        SetCursor(LoadCursorA(nullptr, IDC_APPSTARTING));
+        SetWindowLongPtrW(window, DWLP_MSGRESULT, TRUE);
         return TRUE;
       }
       case WM_SYSCOLORCHANGE:
@@ -168,7 +266,7 @@ INT_PTR CALLBACK mainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
         return TRUE;
       case WM_NCDESTROY:
         std::unique_ptr<MainDialog>(dialogOf(window)).reset();
-        SetWindowLongPtrA(window, GWLP_USERDATA, 0);
+        SetWindowLongPtrW(window, GWLP_USERDATA, 0);
         return FALSE;
       default:
         return FALSE;
@@ -184,19 +282,19 @@ INT_PTR CALLBACK mainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
 
 HWND createMainDialog(DialogHost& host, const MainDialogSeams* seams) {
   MainDialogStart start{host, seams};
-  return CreateDialogParamA(instanceOf(host), MAKEINTRESOURCEA(IDD_MAIN), nullptr, mainDialogProc,
+  return CreateDialogParamW(instanceOf(host), MAKEINTRESOURCEW(IDD_MAIN), nullptr, mainDialogProc,
                             reinterpret_cast<LPARAM>(&start));
 }
 
 int runMessageLoop(HWND dialog) {
   MSG message = {};
   for (;;) {
-    BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(message.wParam);
     if (got == -1) return 0;
-    if (!IsDialogMessageA(dialog, &message)) {
+    if (!IsDialogMessageW(dialog, &message)) {
       TranslateMessage(&message);
-      DispatchMessageA(&message);
+      DispatchMessageW(&message);
     }
   }
 }

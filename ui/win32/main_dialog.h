@@ -1,11 +1,11 @@
-// The Windows program's main dialog: the modeless dialog of template
-// IDD_MAIN, its procedure and the thread's message loop around it. What the
-// dialog does is MainDialogController's; this part gives the controller a
-// DialogView over the dialog's window and adds what only a Win32 window has:
-// the caption, the system-menu item, the icons, the save button's image and
-// the About box. The dialog window owns its controller and view from
-// WM_INITDIALOG until WM_NCDESTROY; the host it is made for must outlive
-// it.
+// The Windows program's main dialog: the modeless dialog of template IDD_MAIN,
+// a Unicode window, its procedure and the thread's message loop around it.
+// What the dialog does is MainDialogController's; this part gives the
+// controller a DialogView over the dialog's window and adds what only a Win32
+// window has: the caption, the system-menu item, the icons, the save button's
+// image, the About box and the pattern's limit in bytes of code page 932. The
+// dialog window owns its controller and view from WM_INITDIALOG until
+// WM_NCDESTROY; the host it is made for must outlive it.
 #pragma once
 
 #include <windows.h>
@@ -17,12 +17,16 @@
 
 namespace qv {
 
-// What a test puts in place of the platform's message boxes and pickers; an
-// empty member, or none at all, leaves the platform's own.
+class WalkObserver;
+
+// What a test puts in place of the platform's message boxes and pickers,
+// and the observer it hands the report's walks; an empty member, or none at
+// all, leaves the platform's own.
 struct MainDialogSeams {
   Exception::BoxFunction box;
   FolderBrowser::Picker folderPicker;
   SaveFileDialog::Picker saveFilePicker;
+  WalkObserver* walkObserver = nullptr;
 };
 
 // Creates the main dialog of host from host's resources, modeless and without

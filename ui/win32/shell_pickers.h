@@ -54,8 +54,8 @@ class HeapBlock {
 class SaveFileRecord {
  public:
   // The record of dialog: its owner and flags, two buffers of its buffer
-  // size (none below 260), its filter pairs as one NUL-separated block and
-  // its default extension.
+  // size (none below 260), its filter pairs as one NUL-separated block, its
+  // default extension and its initial directory.
   explicit SaveFileRecord(const SaveFileDialog& dialog);
   virtual ~SaveFileRecord() = default;
   SaveFileRecord(const SaveFileRecord&) = delete;
@@ -74,6 +74,7 @@ class SaveFileRecord {
   HeapBlock titleBuffer_;
   HeapBlock filter_;
   HeapBlock defaultExtension_;
+  std::wstring initialDirectory_;
   OPENFILENAMEW record_;
 };
 

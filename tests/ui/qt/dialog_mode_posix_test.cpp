@@ -109,21 +109,51 @@ std::string outputOnDisplay(const std::string &display, const std::string &comma
     return output;
 }
 
+// Starts the program in directory on display, with argument when it is not
+// null.
+pid_t startProgram(const std::string &display, const std::string &directory, const char *argument)
+{
+    pid_t program = fork();
+    if (program == 0) {
+        setenv("DISPLAY", display.c_str(), 1);
+        unsetenv("QT_QPA_PLATFORM");
+        unsetenv("WAYLAND_DISPLAY");
+        if (chdir(directory.c_str()) != 0) _exit(126);
+        execl(QUORVEL_EXECUTABLE, QUORVEL_EXECUTABLE, argument, static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    return program;
+}
+
+// Presses Esc in the dialog (without a window manager the keyboard follows
+// the pointer, so the pointer goes onto it) and returns the program's exit
+// status, or -1 when it did not end.
+int closeAndWait(const std::string &display, pid_t program)
+{
+    onDisplay(display,
+        "for w in $(xdotool search --onlyvisible --name '^Quorvel$'); do "
+        "xdotool mousemove --window $w 20 20 key Escape && break; done");
+    int status = -1;
+    for (int wait = 0; wait < 200; ++wait) {
+        if (waitpid(program, &status, WNOHANG) == program) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        status = -1;
+    }
+    if (status == -1) {
+        kill(program, SIGKILL);
+        waitpid(program, nullptr, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
 TEST(DialogMode, OpensWithOnlyACloseBoxAndClosingItEndsWithStatus0)
 {
     VirtualDisplay display;
     ASSERT_GT(display.pid, 0) << "Xvfb could not be started";
     qv::test::TempDir dir;
 
-    pid_t program = fork();
-    if (program == 0) {
-        setenv("DISPLAY", display.name.c_str(), 1);
-        unsetenv("QT_QPA_PLATFORM");
-        unsetenv("WAYLAND_DISPLAY");
-        if (chdir(dir.path().c_str()) != 0) _exit(126);
-        execl(QUORVEL_EXECUTABLE, QUORVEL_EXECUTABLE, static_cast<char *>(nullptr));
-        _exit(127);
-    }
+    pid_t program = startProgram(display.name, dir.path(), nullptr);
     ASSERT_GT(program, 0);
 
     // The dialog's window, by its title; then Esc, its cancel key.
@@ -148,26 +178,29 @@ TEST(DialogMode, OpensWithOnlyACloseBoxAndClosingItEndsWithStatus0)
     EXPECT_EQ(functions & 0x20, 0x20u) << hints;
     EXPECT_EQ(functions & 0x18, 0u) << hints;
     EXPECT_EQ(decorations & 0x60, 0u) << hints;
-    // Without a window manager the keyboard follows the pointer: put it on
-    // the dialog and press the key there.
-    onDisplay(display.name,
-        "for w in $(xdotool search --onlyvisible --name '^Quorvel$'); do "
-        "xdotool mousemove --window $w 20 20 key Escape && break; done");
 
-    int status = -1;
-    for (int wait = 0; wait < 200; ++wait) {
-        if (waitpid(program, &status, WNOHANG) == program) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        status = -1;
-    }
-    if (status == -1) {
-        kill(program, SIGKILL);
-        waitpid(program, nullptr, 0);
-        FAIL() << "the program did not end when its dialog was closed";
-    }
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(closeAndWait(display.name, program), 0);
     EXPECT_EQ(qv::test::exists(dir / "tree.txt"), false) << "closing writes nothing";
+}
+
+// A file manager opening a folder with the program gives it the folder's
+// path alone: the dialog opens (with the folder in its field) instead of a
+// complaint about an unknown option.
+TEST(DialogMode, AFolderAsTheOnlyArgumentOpensTheDialog)
+{
+    VirtualDisplay display;
+    ASSERT_GT(display.pid, 0) << "Xvfb could not be started";
+    qv::test::TempDir dir;
+    qv::test::makeDirs(dir / "folder");
+
+    pid_t program = startProgram(display.name, dir.path(), (dir / "folder").c_str());
+    ASSERT_GT(program, 0);
+    const bool shown = onDisplay(display.name,
+        "timeout 20 xdotool search --sync --onlyvisible --name '^Quorvel$' "
+        "> /dev/null");
+    EXPECT_TRUE(shown) << "the dialog did not appear";
+    EXPECT_EQ(closeAndWait(display.name, program), 0);
+    EXPECT_EQ(qv::test::exists(dir / "tree.txt"), false);
 }
 
 } // namespace

@@ -2,9 +2,10 @@
 // and its byte limits, the tab order, Enter on each kind of control, the
 // hidden/all coupling, a whole save, "~" in the path fields, the validation
 // and message boxes (answered through the application's box seam), the About
-// box and the context menus that lead to it, Qt's Japanese texts and the save
-// button's image. With QUORVEL_SCREENSHOTS set to a directory, the pictures of
-// the dialog, the About box, the overwrite question and the save picker are
+// box and the context menus that lead to it, Qt's Japanese texts, the save
+// button's image, and the progress and cancel of a slow run. With
+// QUORVEL_SCREENSHOTS set to a directory, the pictures of the dialog, the
+// About box, the overwrite question, the save picker and the progress are
 // saved there.
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,6 +13,7 @@
 #include <QClipboard>
 #include <QDir>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -19,7 +21,9 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QThread>
 #include <QTimer>
+#include <QTreeView>
 #include <cstdlib>
 #include <functional>
 #include <gtest/gtest.h>
@@ -31,6 +35,7 @@
 #include "base/platform.h"
 #include "main_dialog.h"
 #include "program_text.h"
+#include "report/walk_observer.h"
 #include "save_button_image.h"
 #include "test_support.h"
 #include "ui/resource_ids.h"
@@ -304,12 +309,34 @@ TEST_F(MainDialogTest, EnterPressesTheFocusedPushButtonAndOtherwiseSave)
 
 TEST_F(MainDialogTest, TabFollowsTheTemplateOrder)
 {
-    const int order[] = { IDC_OUTPUT_FILE, IDC_PATTERN, IDC_SHOW_SIZE, IDC_SHOW_TIME,
-        IDC_SHOW_ATTRIBUTES, IDC_FILE_URL, IDC_INCLUDE_HIDDEN, IDC_OPEN_AFTER, IDOK_SAVE,
-        IDCANCEL_CLOSE, IDC_DIRECTORY };
-    for (int id : order) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        EXPECT_EQ(QApplication::focusWidget(), dialog->control(id)) << "expected " << id;
+    // The output mode's stop is its checked button, as in the Win32 dialog.
+    for (int mode : { IDC_MODE_TREE, IDC_MODE_PATHS }) {
+        button(mode)->setChecked(true);
+        dialog->control(IDC_DIRECTORY)->setFocus();
+        const int order[] = { IDC_OUTPUT_FILE, mode, IDC_PATTERN, IDC_SHOW_SIZE, IDC_SHOW_TIME,
+            IDC_SHOW_ATTRIBUTES, IDC_FILE_URL, IDC_INCLUDE_HIDDEN, IDC_OPEN_AFTER, IDOK_SAVE,
+            IDCANCEL_CLOSE, IDC_DIRECTORY };
+        for (int id : order) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            EXPECT_EQ(QApplication::focusWidget(), dialog->control(id)) << "expected " << id;
+        }
+    }
+}
+
+TEST_F(MainDialogTest, ArrowKeysChooseTheOutputMode)
+{
+    dialog->control(IDC_OUTPUT_FILE)->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), button(IDC_MODE_TREE));
+    const struct {
+        Qt::Key key;
+        int checked;
+    } presses[] = { { Qt::Key_Down, IDC_MODE_PATHS }, { Qt::Key_Down, IDC_MODE_PATHS },
+        { Qt::Key_Up, IDC_MODE_TREE }, { Qt::Key_Up, IDC_MODE_TREE } };
+    for (const auto &press : presses) {
+        QTest::keyClick(QApplication::focusWidget(), press.key);
+        EXPECT_TRUE(button(press.checked)->isChecked()) << press.key;
+        EXPECT_EQ(QApplication::focusWidget(), button(press.checked)) << press.key;
     }
 }
 
@@ -360,6 +387,102 @@ TEST_F(MainDialogTest, ATildeInThePathFieldsIsTheHomeDirectory)
     EXPECT_EQ(test::readFile(dir / "r.txt").rfind("[" + dir / "in/]\r\n", 0), 0u);
     EXPECT_EQ(edit(IDC_DIRECTORY)->text(), QString::fromStdString(dir / "in"));
     EXPECT_EQ(edit(IDC_OUTPUT_FILE)->text(), QString::fromStdString(dir / "r.txt"));
+}
+
+TEST_F(MainDialogTest, PathsStayAsTypedAfterASaveAndNameWhatIsListed)
+{
+    // café, which code page 932 shows as "caf?", beside cafe.
+    test::makeDirs(dir / "in/caf\xC3\xA9/sub");
+    test::writeFile(dir / "in/caf\xC3\xA9/sub/mine.txt");
+    test::makeDirs(dir / "in/cafe/sub");
+    const QString typed = QString::fromStdString(dir / "in/caf\xC3\xA9");
+    const QString output = QString::fromStdString(dir / "caf\xC3\xA9.txt");
+    typeText(edit(IDC_DIRECTORY), typed);
+    typeText(edit(IDC_OUTPUT_FILE), output);
+    QTest::mouseClick(button(IDC_OPEN_AFTER), Qt::LeftButton);
+    answers = { BUTTON_NO };
+    QTest::mouseClick(button(IDOK_SAVE), Qt::LeftButton);
+    EXPECT_EQ(edit(IDC_DIRECTORY)->text(), typed);
+    EXPECT_EQ(edit(IDC_OUTPUT_FILE)->text(), output);
+
+    // Going on from what the field shows reaches the directory it names.
+    edit(IDC_DIRECTORY)->end(false);
+    typeText(edit(IDC_DIRECTORY), QStringLiteral("/sub"));
+    answers = { BUTTON_YES, BUTTON_OK };
+    QTest::mouseClick(button(IDOK_SAVE), Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[2].text, dir / "caf?.txt" + "を出力しました。");
+    EXPECT_EQ(test::readFile(dir / "caf\xC3\xA9.txt"),
+        test::lines({ "[" + dir / "in/caf?/sub/]", "└mine.txt" }));
+    EXPECT_FALSE(test::exists(dir / "cafe.txt"));
+    EXPECT_EQ(edit(IDC_DIRECTORY)->text(), typed + "/sub");
+}
+
+// A walk that takes a tenth of a second for each directory, as a slow share
+// would.
+class SlowWalk : public WalkObserver
+{
+public:
+    void enteringDirectory(const String &) override { QThread::msleep(100); }
+};
+
+TEST_F(MainDialogTest, WhileAReportIsWrittenEventsRunProgressShowsAndStopping)
+{
+    for (int i = 0; i < 40; ++i)
+        test::makeDirs(dir / ("in/d" + std::to_string(i)));
+    SlowWalk slow;
+    dialog->setWalkObserver(&slow);
+    QTest::keyClicks(edit(IDC_DIRECTORY), QStringLiteral("in"));
+    QTest::keyClicks(edit(IDC_OUTPUT_FILE), QStringLiteral("r.txt"));
+    QTest::mouseClick(button(IDC_OPEN_AFTER), Qt::LeftButton);
+    auto *counts = qobject_cast<QLabel *>(dialog->control(IDC_PROGRESS_COUNTS));
+    ASSERT_NE(counts, nullptr);
+
+    // The cancel button, and the close box.
+    for (bool cancel : { true, false }) {
+        SCOPED_TRACE(cancel ? "cancel" : "close");
+        test::writeFile(dir / "r.txt", "old");
+        boxes.clear();
+        QStringList countsSeen;
+        bool saveShown = true;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (!counts->text().isEmpty()
+                && (countsSeen.isEmpty() || countsSeen.last() != counts->text()))
+                countsSeen << counts->text();
+            if (countsSeen.size() < 3) return;
+            watch.stop();
+            saveShown = button(IDOK_SAVE)->isVisible();
+            if (cancel) saveScreenshot(dialog.get(), "progress-dialog.png");
+            if (cancel)
+                QTest::mouseClick(button(IDC_CANCEL_RUN), Qt::LeftButton);
+            else
+                dialog->close();
+        });
+        watch.start(50);
+        QSignalSpy finished(dialog.get(), &QDialog::finished);
+        answers = { BUTTON_YES, BUTTON_OK };
+        QTest::mouseClick(button(IDOK_SAVE), Qt::LeftButton);
+
+        EXPECT_EQ(countsSeen.size(), 3) << "the event loop ran and the counts changed";
+        EXPECT_FALSE(saveShown) << "the cancel button stands in its place";
+        EXPECT_EQ(test::readFile(dir / "r.txt"), "old");
+        EXPECT_EQ(test::listDirectory(dir.path()), (std::vector<std::string> { "in", "r.txt" }));
+        EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+        if (cancel) {
+            ASSERT_EQ(boxes.size(), 2u);
+            EXPECT_EQ(boxes[1].text, "中止しました。\r\n" + dir / "r.txt" + "は元のままです。");
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_TRUE(button(IDOK_SAVE)->isVisible());
+            EXPECT_FALSE(button(IDC_CANCEL_RUN)->isVisible());
+            EXPECT_TRUE(edit(IDC_DIRECTORY)->isEnabled());
+            EXPECT_EQ(finished.count(), 0);
+        } else {
+            EXPECT_EQ(boxes.size(), 1u) << "the question alone";
+            EXPECT_FALSE(dialog->isVisible());
+            EXPECT_EQ(finished.count(), 1);
+        }
+    }
 }
 
 TEST_F(MainDialogTest, AnEmptyDirectoryIsAskedForWithTheFocusOnIt)
@@ -448,11 +571,52 @@ TEST_F(MainDialogTest, TheSavePickerIsJapaneseWithTheTextFilters)
             << buttons.join(' ').toStdString();
         EXPECT_TRUE(buttons.contains(fromProgramText("キャンセル")))
             << buttons.join(' ').toStdString();
+        // The folder's type in Japanese, and the columns wide enough for it.
+        auto *details = picker->findChild<QTreeView *>();
+        ASSERT_NE(details, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return details->model()->rowCount(details->rootIndex()) > 0; }));
+        const QModelIndex in = details->model()->index(0, 2, details->rootIndex());
+        EXPECT_EQ(in.data().toString(), fromProgramText("ファイル フォルダー"));
+        const QFontMetrics metrics(details->font());
+        for (int column : { 1, 2 }) {
+            EXPECT_GE(details->header()->sectionSize(column),
+                metrics.horizontalAdvance(
+                    details->model()->headerData(column, Qt::Horizontal).toString()))
+                << column;
+        }
+        EXPECT_GE(
+            details->header()->sectionSize(2), metrics.horizontalAdvance(in.data().toString()));
+        EXPECT_LE(details->header()->length(), details->viewport()->width())
+            << "every column shows";
         saveScreenshot(picker, "save-picker.png");
         picker->reject();
     });
     QTest::mouseClick(button(IDC_BROWSE_OUTPUT), Qt::LeftButton);
     EXPECT_TRUE(edit(IDC_OUTPUT_FILE)->text().isEmpty());
+}
+
+TEST_F(MainDialogTest, TheSavePickerOpensInTheOutputFieldsFolder)
+{
+    // The folder picker, used first, leaves its folder to the next picker
+    // unless the field names another.
+    whenShown(modal<QFileDialog>(), [this](QWidget *widget) {
+        auto *picker = static_cast<QFileDialog *>(widget);
+        picker->setDirectory(QString::fromStdString(dir / "in/sub"));
+        static_cast<QDialog *>(picker)->accept();
+    });
+    QTest::mouseClick(button(IDC_BROWSE_DIRECTORY), Qt::LeftButton);
+    ASSERT_EQ(edit(IDC_DIRECTORY)->text(), QString::fromStdString(dir / "in/sub"));
+
+    edit(IDC_OUTPUT_FILE)->setText(QString::fromStdString(dir / "in/r.txt"));
+    QString opened;
+    whenShown(modal<QFileDialog>(), [&opened](QWidget *widget) {
+        auto *picker = static_cast<QFileDialog *>(widget);
+        opened = picker->directory().absolutePath();
+        picker->reject();
+    });
+    QTest::mouseClick(button(IDC_BROWSE_OUTPUT), Qt::LeftButton);
+    EXPECT_EQ(opened.toStdString(), dir / "in");
 }
 
 TEST_F(MainDialogTest, TheMenuKeyAndShiftF10OfferTheAboutBoxEverywhere)

@@ -3,9 +3,10 @@
 # that draws Japanese with the IPA fonts.
 #   dialog_wine_test.sh WINE_RUN PREFIX tests TEST_EXE
 #     runs the dialog tests (which need a display) in TEST_EXE;
-#   dialog_wine_test.sh WINE_RUN PREFIX program QUORVEL_EXE
-#     starts the program without arguments: its main dialog appears, Esc
-#     closes it and the program ends with status 0.
+#   dialog_wine_test.sh WINE_RUN PREFIX program QUORVEL_EXE [ARGUMENT]
+#     starts the program without arguments (or with a folder's path alone):
+#     its main dialog appears, Esc closes it and the program ends with
+#     status 0.
 set -euo pipefail
 wine_run=$1 prefix=$2 mode=$3 program=$4
 shift 4
@@ -17,4 +18,4 @@ if [[ $mode == tests ]]; then
   exit
 fi
 
-wine_press_and_expect Escape 0 "main dialog" "$program"
+wine_press_and_expect Escape 0 "main dialog" "$program" "$@"

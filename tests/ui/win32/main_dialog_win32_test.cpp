@@ -5,6 +5,10 @@
 #include <windows.h>
 #include <winternl.h>
 
+#include <shlobj.h>
+
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,7 +19,9 @@
 
 #include "app/report_app.h"
 #include "base/error.h"
+#include "report/walk_observer.h"
 #include "test_support.h"
+#include "test_support_win32.h"
 #include "ui/resource_ids.h"
 #include "ui/win32/about_dialog.h"
 #include "ui/win32/main_dialog.h"
@@ -35,6 +41,16 @@ std::string windowText(HWND window) {
   char buffer[1024] = {};
   GetWindowTextA(window, buffer, sizeof buffer);
   return buffer;
+}
+
+std::wstring wideText(HWND window) {
+  wchar_t buffer[40000] = {};
+  GetWindowTextW(window, buffer, 40000);
+  return buffer;
+}
+
+std::wstring wide(const std::string& ascii) {
+  return std::wstring(ascii.begin(), ascii.end());
 }
 
 std::string className(HWND window) {
@@ -159,6 +175,15 @@ class MainDialogTest : public ::testing::Test {
 
   HWND item(int id) const { return GetDlgItem(dialog, id); }
   void setText(int id, const std::string& text) { SetDlgItemTextA(dialog, id, text.c_str()); }
+  // Types or pastes text at the caret, as the field takes it from the user.
+  void type(int id, const std::wstring& text) {
+    SendDlgItemMessageW(dialog, id, EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(text.c_str()));
+  }
+  void retype(int id, const std::wstring& text) {
+    SetDlgItemTextW(dialog, id, L"");
+    type(id, text);
+  }
+  std::wstring wideText(int id) const { return test::wideText(item(id)); }
   std::string text(int id) const { return windowText(item(id)); }
   bool checked(int id) const {
     return SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
@@ -325,6 +350,26 @@ const ControlRow CONTROLS[] = {
      true},
     {IDOK_SAVE, "Button", BS_DEFPUSHBUTTON, BS_BITMAP, "", {127, 151, 50, 19}, true, false, true},
     {IDCANCEL_CLOSE, "Button", BS_PUSHBUTTON, 0, "閉じる", {181, 151, 50, 19}, true, false, true},
+    // Shown while a report is written.
+    {IDC_PROGRESS_COUNTS,
+     "Static",
+     SS_LEFT,
+     SS_NOPREFIX,
+     "",
+     {10, 140, 98, 18},
+     false,
+     false,
+     true},
+    {IDC_PROGRESS_DIRECTORY,
+     "Static",
+     SS_LEFTNOWORDWRAP,
+     SS_NOPREFIX | SS_PATHELLIPSIS,
+     "",
+     {10, 160, 112, 8},
+     false,
+     false,
+     true},
+    {IDC_CANCEL_RUN, "Button", BS_PUSHBUTTON, 0, "中止", {127, 151, 50, 19}, true, false, true},
 };
 
 TEST_F(MainDialogTest, ControlsAreThoseOfTheTemplateInItsOrder) {
@@ -362,9 +407,12 @@ TEST_F(MainDialogTest, ControlsAreThoseOfTheTemplateInItsOrder) {
                  IDC_INCLUDE_HIDDEN, IDC_INCLUDE_ALL}) {
     EXPECT_FALSE(checked(id)) << id;
   }
-  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_DIRECTORY, EM_GETLIMITTEXT, 0, 0), 259);
-  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_OUTPUT_FILE, EM_GETLIMITTEXT, 0, 0), 259);
-  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_PATTERN, EM_GETLIMITTEXT, 0, 0), 30);
+  // The path fields take what the W calls take; the pattern's limit is in
+  // bytes of code page 932, kept as it is typed.
+  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_DIRECTORY, EM_GETLIMITTEXT, 0, 0), 32767);
+  EXPECT_EQ(SendDlgItemMessageA(dialog, IDC_OUTPUT_FILE, EM_GETLIMITTEXT, 0, 0), 32767);
+  EXPECT_TRUE(IsWindowUnicode(dialog));
+  EXPECT_FALSE(IsWindowVisible(item(IDC_CANCEL_RUN)));
   EXPECT_EQ(GetFocus(), item(IDC_DIRECTORY));
 }
 
@@ -437,6 +485,12 @@ TEST_F(MainDialogTest, EachInvalidInputIsNamedAndFocused) {
     EXPECT_EQ(boxes[0].style, static_cast<unsigned>(BOX_WARNING));
     EXPECT_EQ(boxOwners[0], dialog);
     EXPECT_EQ(GetFocus(), item(c.focus));
+    // Typing goes on at the end of what the field holds.
+    DWORD start = 0, end = 0;
+    SendDlgItemMessageW(dialog, c.focus, EM_GETSEL, reinterpret_cast<WPARAM>(&start),
+                        reinterpret_cast<LPARAM>(&end));
+    EXPECT_EQ(start, static_cast<DWORD>(GetWindowTextLengthW(item(c.focus))));
+    EXPECT_EQ(end, start);
     EXPECT_EQ(text(IDC_PATTERN), "*.*");
   }
   EXPECT_FALSE(exists(dir / "r.txt"));
@@ -546,6 +600,26 @@ TEST_F(MainDialogTest, CloseDestroysTheDialogAndPostsQuitZero) {
   EXPECT_EQ(takeQuitMessage(), 0);
 }
 
+// A folder dropped on the program's icon or sent to it: the dialog starts
+// with it in the directory field, as it was given.
+class StartedOnAFolder : public ReportApp {
+ public:
+  const Path& startDirectory() const override { return folder; }
+  Path folder;
+};
+
+TEST_F(MainDialogTest, AFolderTheProgramWasStartedOnIsInTheDirectoryField) {
+  const std::wstring folder = wide(dir.path()) + L"\\caf\u00E9";
+  StartedOnAFolder host;
+  host.folder = Path::fromNative(folder);
+  HWND started = createMainDialog(host, &seams);
+  ASSERT_NE(started, nullptr);
+  EXPECT_EQ(test::wideText(GetDlgItem(started, IDC_DIRECTORY)), folder);
+  EXPECT_EQ(test::wideText(GetDlgItem(started, IDC_OUTPUT_FILE)), L"");
+  DestroyWindow(started);
+  EXPECT_EQ(wideText(IDC_DIRECTORY), L"") << "without a folder the field is empty";
+}
+
 TEST_F(MainDialogTest, PickersFillTheFieldsAndTheFolderPickerRemembers) {
   std::vector<std::string> initialFolders;
   std::vector<std::string> titles;
@@ -561,7 +635,7 @@ TEST_F(MainDialogTest, PickersFillTheFieldsAndTheFolderPickerRemembers) {
   };
   std::vector<std::string> filters;
   OPENFILENAMEW record = {};
-  std::wstring filterBlock, extension;
+  std::wstring filterBlock, extension, initialDirectory;
   seams.saveFilePicker = [&](const SaveFileDialog& picker, Path& file) {
     SaveFileRecord saved(picker);
     record = saved.record();
@@ -569,6 +643,7 @@ TEST_F(MainDialogTest, PickersFillTheFieldsAndTheFolderPickerRemembers) {
     while (*end != L'\0') end += std::wstring(end).size() + 1;
     filterBlock.assign(record.lpstrFilter, end + 1);
     extension = record.lpstrDefExt;
+    initialDirectory = record.lpstrInitialDir != nullptr ? record.lpstrInitialDir : L"(none)";
     EXPECT_STREQ(record.lpstrFile, L"");
     file = (dir / "picked.txt").c_str();
     return true;
@@ -599,7 +674,7 @@ TEST_F(MainDialogTest, PickersFillTheFieldsAndTheFolderPickerRemembers) {
   EXPECT_EQ(record.nMaxFileTitle, 260u);
   EXPECT_NE(record.lpstrFileTitle, nullptr);
   EXPECT_EQ(record.nFilterIndex, 0u);
-  EXPECT_EQ(record.lpstrInitialDir, nullptr);
+  EXPECT_EQ(initialDirectory, wide(dir.path()) + L"\\") << "the folder of the output field";
   EXPECT_EQ(record.lpstrTitle, nullptr);
   EXPECT_EQ(record.lpstrCustomFilter, nullptr);
   const wchar_t expectedFilter[] =
@@ -609,20 +684,13 @@ TEST_F(MainDialogTest, PickersFillTheFieldsAndTheFolderPickerRemembers) {
   EXPECT_EQ(extension, L"txt");
 }
 
-TEST_F(MainDialogTest, PickedPathsAreUsedWhileTheFieldsShowThem) {
+TEST_F(MainDialogTest, PickedPathsAreUsedAndShownAsPicked) {
   // café, which code page 932 shows as "caf?", beside cafe: the picked one is
   // listed and written, and the look-alike's r.txt stays as it was.
-  const std::wstring root(dir.path().begin(), dir.path().end());  // ASCII
+  const std::wstring root = wide(dir.path());  // ASCII
   const std::wstring cafe = root + L"\\caf\u00E9";
-  auto writeWide = [](const std::wstring& path, const char* content) {
-    HANDLE file = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-    DWORD written = 0;
-    WriteFile(file, content, static_cast<DWORD>(std::strlen(content)), &written, nullptr);
-    CloseHandle(file);
-  };
   ASSERT_TRUE(CreateDirectoryW(cafe.c_str(), nullptr));
-  writeWide(cafe + L"\\mine.txt", "");
+  writeWideFile(cafe + L"\\mine.txt", "");
   makeDirs(dir / "cafe");
   writeFile(dir / "cafe/r.txt", "keep");
   seams.folderPicker = [&](WindowHandle, const char*, const Path*, Path& folder) {
@@ -638,21 +706,17 @@ TEST_F(MainDialogTest, PickedPathsAreUsedWhileTheFieldsShowThem) {
   dialog = createMainDialog(app, &seams);
   click(IDC_BROWSE_DIRECTORY);
   click(IDC_BROWSE_OUTPUT);
-  EXPECT_EQ(text(IDC_DIRECTORY), dir / "caf?");
-  EXPECT_EQ(text(IDC_OUTPUT_FILE), dir / "caf?/r.txt");
+  EXPECT_EQ(wideText(IDC_DIRECTORY), cafe);
+  EXPECT_EQ(wideText(IDC_OUTPUT_FILE), cafe + L"\\r.txt");
   click(IDC_OPEN_AFTER);
   click(IDOK_SAVE);
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, dir / "caf?/r.txt" + "を作成します。\r\nよろしいですか？");
   EXPECT_EQ(readFile(dir / "cafe/r.txt"), "keep");
-  HANDLE report = CreateFileW((cafe + L"\\r.txt").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
-                              OPEN_EXISTING, 0, nullptr);
-  ASSERT_NE(report, INVALID_HANDLE_VALUE);
-  char buffer[512];
-  DWORD count = 0;
-  ReadFile(report, buffer, sizeof buffer, &count, nullptr);
-  CloseHandle(report);
-  EXPECT_EQ(std::string(buffer, count), lines({"[" + dir / "caf?/]", "└mine.txt"}));
+  EXPECT_EQ(readWideFile(cafe + L"\\r.txt"), lines({"[" + dir / "caf?/]", "└mine.txt"}));
+  // After the save the fields still show what was picked.
+  EXPECT_EQ(wideText(IDC_DIRECTORY), cafe);
+  EXPECT_EQ(wideText(IDC_OUTPUT_FILE), cafe + L"\\r.txt");
 
   // Typed over, the field's text is what is used.
   boxes.clear();
@@ -663,6 +727,206 @@ TEST_F(MainDialogTest, PickedPathsAreUsedWhileTheFieldsShowThem) {
   DeleteFileW((cafe + L"\\r.txt").c_str());
   DeleteFileW((cafe + L"\\mine.txt").c_str());
   RemoveDirectoryW(cafe.c_str());
+}
+
+// Names with characters that code page 932 has not, typed beside their
+// look-alikes: the typed one is listed and written, the look-alike left
+// alone, and the fields show the names as typed after the save.
+struct TypedNameCase {
+  const char* name;
+  const wchar_t* directory;    // below the test directory, typed
+  const wchar_t* lookAlike;    // what a best-fit mapping would have made of it
+  const char* shownDirectory;  // the report's header, code page 932
+};
+
+TEST_F(MainDialogTest, TypedNamesAreListedAndWrittenAsTyped) {
+  const std::wstring root = wide(dir.path());
+  const TypedNameCase cases[] = {
+      {"an accent", L"caf\u00E9", L"cafe", "caf?"},
+      {"a yen sign", L"a\u00A5b", L"a\\b", "a?b"},
+      {"an emoji", L"\u7D75\U0001F5C2", L"\u7D75??", "絵?"},
+  };
+  click(IDC_OPEN_AFTER);
+  for (const TypedNameCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring typed = root + L"\\" + c.directory;
+    const std::wstring lookAlike = root + L"\\" + c.lookAlike;
+    SHCreateDirectoryExW(nullptr, typed.c_str(), nullptr);
+    writeWideFile(typed + L"\\mine.txt", "");
+    // A look-alike with '?' cannot be made: Windows refuses the name.
+    bool hasLookAlike = SHCreateDirectoryExW(nullptr, lookAlike.c_str(), nullptr) == ERROR_SUCCESS;
+    if (hasLookAlike) writeWideFile(lookAlike + L"\\out\u00E9.txt", "keep");
+    const std::wstring output = typed + L"\\out\u00E9.txt";
+
+    boxes.clear();
+    retype(IDC_DIRECTORY, typed);
+    retype(IDC_OUTPUT_FILE, output);
+    EXPECT_EQ(wideText(IDC_DIRECTORY), typed);
+    click(IDOK_SAVE);
+    ASSERT_EQ(boxes.size(), 2u) << (boxes.empty() ? "" : boxes[0].text);
+    const std::string shown = dir / c.shownDirectory;
+    EXPECT_EQ(boxes[0].text, shown + "\\out?.txt" + "を作成します。\r\nよろしいですか？");
+    EXPECT_EQ(readWideFile(output), lines({"[" + shown + "\\]", "└mine.txt"}));
+    if (hasLookAlike) {
+      EXPECT_EQ(readWideFile(lookAlike + L"\\out\u00E9.txt"), "keep");
+      EXPECT_EQ(wideNames(lookAlike), (std::vector<std::wstring>{L"out\u00E9.txt"}));
+    }
+    EXPECT_EQ(wideText(IDC_DIRECTORY), typed);
+    EXPECT_EQ(wideText(IDC_OUTPUT_FILE), output);
+  }
+}
+
+// Paths longer than MAX_PATH: taken whole as they are typed, listed and
+// written at their full length, never cut to a parent or a shorter name.
+TEST_F(MainDialogTest, LongPathsAreTakenWholeAndNeverCut) {
+  std::wstring deep = L"\\\\?\\" + wide(dir.path());
+  while (deep.size() < 4 + 300) {
+    deep += L"\\" + std::wstring(60, L'd');
+    CreateDirectoryW(deep.c_str(), nullptr);
+  }
+  writeWideFile(deep + L"\\inner.txt", "");
+  const std::wstring directory = deep.substr(4);
+  const std::wstring output = directory + L"\\report_" + std::wstring(40, L'r') + L".txt";
+  ASSERT_GT(directory.size(), 300u);
+
+  retype(IDC_DIRECTORY, directory);
+  retype(IDC_OUTPUT_FILE, output);
+  EXPECT_EQ(wideText(IDC_DIRECTORY), directory);
+  EXPECT_EQ(wideText(IDC_OUTPUT_FILE), output);
+  click(IDC_OPEN_AFTER);
+  click(IDOK_SAVE);
+  ASSERT_EQ(boxes.size(), 2u) << (boxes.empty() ? "" : boxes[0].text);
+  std::string shown(directory.begin(), directory.end());  // ASCII
+  EXPECT_EQ(readWideFile(L"\\\\?\\" + output), lines({"[" + shown + "\\]", "└inner.txt"}));
+  EXPECT_EQ(wideText(IDC_DIRECTORY), directory);
+  EXPECT_EQ(wideText(IDC_OUTPUT_FILE), output);
+}
+
+// The pattern takes 30 bytes of code page 932 as it is typed: a double-byte
+// character that would pass the limit is refused whole, and what stays is
+// the pattern the report is made with.
+TEST_F(MainDialogTest, PatternTakesThirtyBytesOfCodePage932AsTyped) {
+  const std::wstring twenty(20, L'\u8CC7');                      // 資, two bytes each
+  const std::wstring fits = L"a" + std::wstring(14, L'\u8CC7');  // 29 bytes
+  retype(IDC_PATTERN, L"a" + twenty);
+  EXPECT_EQ(wideText(IDC_PATTERN), fits);
+  type(IDC_PATTERN, L"\u8CC7");
+  EXPECT_EQ(wideText(IDC_PATTERN), fits) << "two bytes do not fit in one";
+  type(IDC_PATTERN, L"b");
+  EXPECT_EQ(wideText(IDC_PATTERN), fits + L"b");
+  type(IDC_PATTERN, L"c");
+  EXPECT_EQ(wideText(IDC_PATTERN), fits + L"b");
+
+  const std::wstring root = wide(dir.path());
+  writeWideFile(root + L"\\" + fits + L"b", "");
+  writeWideFile(root + L"\\" + fits, "");
+  makeDirs(dir / "out");
+  setText(IDC_DIRECTORY, dir.path());
+  setText(IDC_OUTPUT_FILE, dir / "out/r.txt");
+  click(IDC_OPEN_AFTER);
+  click(IDOK_SAVE);
+  std::string name = "a";
+  for (int i = 0; i < 14; ++i) name += "資";
+  EXPECT_EQ(readFile(dir / "out/r.txt"),
+            lines({"[" + dir.path() + "\\]", "├[out]", "└" + name + "b"}));
+  EXPECT_EQ(wideText(IDC_PATTERN), fits + L"b");
+}
+
+// A walk that takes a tenth of a second for each directory, as a slow
+// share would.
+class SlowWalk : public WalkObserver {
+ public:
+  void enteringDirectory(const String&) override { Sleep(100); }
+};
+
+// How the user stops a run: the cancel button, or closing the dialog.
+struct StopCase {
+  const char* name;
+  UINT message;
+  int command;       // WM_COMMAND's control, for the cancel button
+  bool dialogStays;  // else it closes once the run has ended
+  const char* said;  // the box after the run, or null for none
+};
+
+class SlowRunTest : public MainDialogTest {
+ protected:
+  SlowWalk slow;
+};
+
+TEST_F(SlowRunTest, WhileAReportIsWrittenTheDialogAnswersShowsProgressAndStops) {
+  for (int i = 0; i < 40; ++i) makeDirs(dir / ("in/d" + std::to_string(i)));
+  makeDirs(dir / "out");
+  seams.walkObserver = &slow;
+  const StopCase cases[] = {
+      {"the cancel button", WM_COMMAND, IDC_CANCEL_RUN, true, "は元のままです。"},
+      {"the close box", WM_CLOSE, 0, false, nullptr},
+  };
+  for (const StopCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    writeFile(dir / "out/r.txt", "old");
+    if (IsWindow(dialog)) DestroyWindow(dialog);
+    takeQuitMessage();
+    dialog = createMainDialog(app, &seams);
+    boxes.clear();
+    setText(IDC_DIRECTORY, dir / "in");
+    setText(IDC_OUTPUT_FILE, dir / "out/r.txt");
+    click(IDC_OPEN_AFTER);
+    HWND window = dialog;
+    HWND counts = item(IDC_PROGRESS_COUNTS);
+    HWND cancel = item(IDC_CANCEL_RUN);
+
+    // Another program's view of the window while the report is written.
+    bool cancelShown = false;
+    int lateAnswers = 0;
+    std::vector<std::wstring> countsSeen;
+    std::thread watcher([&] {
+      for (int i = 0; i < 200 && !IsWindowVisible(cancel); ++i) Sleep(50);
+      cancelShown = IsWindowVisible(cancel) != FALSE;
+      for (int i = 0; i < 50 && countsSeen.size() < 3; ++i) {
+        DWORD_PTR result = 0;
+        if (!SendMessageTimeoutW(window, WM_NULL, 0, 0, SMTO_NORMAL, 1000, &result)) {
+          ++lateAnswers;
+        }
+        wchar_t text[128] = {};
+        SendMessageTimeoutW(counts, WM_GETTEXT, 128, reinterpret_cast<LPARAM>(text), SMTO_NORMAL,
+                            1000, &result);
+        if (*text != L'\0' && (countsSeen.empty() || countsSeen.back() != text)) {
+          countsSeen.push_back(text);
+        }
+        Sleep(100);
+      }
+      PostMessageW(window, c.message, MAKEWPARAM(c.command, BN_CLICKED),
+                   c.message == WM_COMMAND ? reinterpret_cast<LPARAM>(cancel) : 0);
+    });
+    click(IDOK_SAVE);
+    watcher.join();
+    // A close waits for the run to end, and then for the message loop.
+    MSG message;
+    while (IsWindow(window) && PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (!IsDialogMessageW(window, &message)) DispatchMessageW(&message);
+    }
+
+    EXPECT_TRUE(cancelShown);
+    EXPECT_EQ(lateAnswers, 0) << "the window answers within a second";
+    EXPECT_GE(countsSeen.size(), 3u) << "the counts change while the report is written";
+    EXPECT_EQ(readFile(dir / "out/r.txt"), "old");
+    EXPECT_EQ(listDirectory(dir / "out"), std::vector<std::string>{"r.txt"});
+    if (c.said != nullptr) {
+      ASSERT_EQ(boxes.size(), 2u);
+      EXPECT_EQ(boxes[1].text, "中止しました。\r\n" + dir / "out/r.txt" + c.said);
+      EXPECT_EQ(boxes[1].caption, "Quorvel");
+    } else {
+      EXPECT_EQ(boxes.size(), 1u) << "the question alone";
+    }
+    EXPECT_EQ(IsWindow(window) != FALSE, c.dialogStays);
+    if (c.dialogStays) {
+      EXPECT_FALSE(IsWindowVisible(cancel));
+      EXPECT_TRUE(IsWindowVisible(item(IDOK_SAVE)));
+      EXPECT_TRUE(IsWindowEnabled(item(IDC_DIRECTORY)));
+    } else {
+      EXPECT_EQ(takeQuitMessage(), 0);
+    }
+  }
 }
 
 TEST(SaveFileRecord, NoBuffersBelow260BytesAndNothingShown) {
@@ -725,6 +989,29 @@ TEST_F(MainDialogTest, RealFolderDialogShowsItsTitleAndEscCancelsIt) {
   EXPECT_NE(esc.found(), nullptr) << "no folder dialog appeared";
   EXPECT_EQ(title, "ディレクトリを選択してください。");
   EXPECT_STREQ(path.shown().cStr(), "unchanged");
+  if (SUCCEEDED(com)) CoUninitialize();
+}
+
+// Enter after the real folder picker was cancelled opens it again, as the
+// focus is back on its button; nothing is saved.
+TEST_F(MainDialogTest, EnterAfterACancelledFolderPickerOpensItAgain) {
+  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  {
+    // A click of the mouse: the button takes the focus, then is pressed.
+    KeyPresser esc(dialog, VK_ESCAPE);
+    SendMessageW(item(IDC_BROWSE_DIRECTORY), WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(2, 2));
+    SendMessageW(item(IDC_BROWSE_DIRECTORY), WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
+    EXPECT_NE(esc.found(), nullptr) << "no folder dialog appeared";
+  }
+  EXPECT_EQ(GetFocus(), item(IDC_BROWSE_DIRECTORY));
+  KeyPresser again(dialog, VK_ESCAPE);
+  MSG enter = {};
+  enter.hwnd = GetFocus();
+  enter.message = WM_KEYDOWN;
+  enter.wParam = VK_RETURN;
+  IsDialogMessageW(dialog, &enter);
+  EXPECT_NE(again.found(), nullptr) << "Enter did not open the picker again";
+  EXPECT_TRUE(boxes.empty()) << boxes[0].text;
   if (SUCCEEDED(com)) CoUninitialize();
 }
 
