@@ -17,6 +17,8 @@ FileObserver* observer = nullptr;
 
 }  // namespace
 
+void removeReplacementFilesNow() {}
+
 void setFileObserver(FileObserver* watcher) {
   observer = watcher;
 }
@@ -103,6 +105,10 @@ bool File::commit() {
   }
   temporary_.clear();
   return true;
+}
+
+NativeString File::temporaryName() const {
+  return temporary_.substr(temporary_.rfind(L'\\') + 1);
 }
 
 bool File::open(const NativeString& path, OpenMode mode) {

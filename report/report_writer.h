@@ -167,6 +167,10 @@ class ReportWriter {
   // The writer of a CSV, JSON or HTML report while generate() runs one.
   ReportFormat* format_ = nullptr;
   WalkObserver* observer_ = nullptr;
+  // While generate() runs: the temporary file the report grows in, which
+  // the walk does not list, and the directory it is in.
+  NativeString temporaryName_;
+  String temporaryDirectory_;
   // nativeDirectory: with utf8, the scanned directory's native path, ending
   // in the separator.
   void appendEntryText(DirScanner& scanner, bool isDirectory, std::string& text,

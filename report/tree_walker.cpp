@@ -94,9 +94,13 @@ void ReportWriter::walk(TextOutputFile& output, const DirectoryListing& director
       scan.next();
     }
   };
-  auto advanceFiles = [&plan](DirScanner& scan) {
+  auto isTemporaryFile = [this](const DirScanner& scan) {
+    return !temporaryName_.empty() && scan.nativeName() == temporaryName_ &&
+           scan.directory() == temporaryDirectory_;
+  };
+  auto advanceFiles = [&plan, &isTemporaryFile](DirScanner& scan) {
     while (scan.isValid() && (scan.hasAnyAttribute(plan.skipAttributes | ATTRIBUTE_DIRECTORY) ||
-                              plan.excludes(scan.nativeName()))) {
+                              plan.excludes(scan.nativeName()) || isTemporaryFile(scan))) {
       scan.next();
     }
   };

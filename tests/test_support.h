@@ -141,6 +141,7 @@ struct RunOptions {
   long stackLimitBytes = 0;
   long descriptorLimit = 0;
   long memoryLimitBytes = 0;  // of the address space
+  long fileSizeLimitBytes = 0;
   bool removeWorkingDirectory = false;
 };
 

@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,7 +13,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -105,6 +109,29 @@ std::vector<std::string> splitLines(const std::string& text) {
   }
   return result;
 }
+
+// The directory source seen at mountPoint through bindfs, while the object lives; nothing
+// when FUSE or bindfs is missing.
+class FuseMount {
+ public:
+  FuseMount(const std::string& source, const std::string& mountPoint) : mountPoint_(mountPoint) {
+    std::string command = "bindfs '" + source + "' '" + mountPoint + "' 2>/dev/null";
+    mounted_ = std::system(command.c_str()) == 0;
+  }
+  ~FuseMount() {
+    if (mounted_ && std::system(("fusermount -u '" + mountPoint_ + "' 2>/dev/null").c_str()) != 0 &&
+        std::system(("umount -l '" + mountPoint_ + "'").c_str()) != 0) {
+      // The temporary directory's clean-up says what is left.
+    }
+  }
+  FuseMount(const FuseMount&) = delete;
+  FuseMount& operator=(const FuseMount&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string mountPoint_;
+  bool mounted_ = false;
+};
 
 // A temporary directory holding in/ with
 //   a.txt (5 bytes, fixed time), sub/b.txt,
@@ -256,6 +283,21 @@ class CommandLineTest : public ::testing::Test {
   }
   std::string errPath() const { return logs_ / "stderr.txt"; }
 
+  // The directories a report is written into: the test's own, whose file
+  // system makes files without a name (O_TMPFILE), and, when FUSE and
+  // bindfs are there, one seen through bindfs, which cannot (as NFS and SMB
+  // mounts). Each is empty but for what the test puts there.
+  std::vector<std::string> reportPlaces() {
+    makeDirs(dir_ / "local");
+    std::vector<std::string> places = {dir_ / "local"};
+    if (!fuse_) {
+      fuse_ = std::make_unique<FuseMount>(fuseSource_.path(), fuseView_.path());
+      if (!fuse_->mounted()) std::cerr << "[ SKIPPED  ] the FUSE case: no bindfs mount\n";
+    }
+    if (fuse_->mounted()) places.push_back(fuseView_.path());
+    return places;
+  }
+
   // The temporary files the program leaves in directory.
   static std::vector<std::string> temporaryFiles(const std::string& directory) {
     std::vector<std::string> found;
@@ -267,6 +309,9 @@ class CommandLineTest : public ::testing::Test {
 
   TempDir dir_;
   TempDir logs_;
+  TempDir fuseSource_;
+  TempDir fuseView_;
+  std::unique_ptr<FuseMount> fuse_;
 };
 
 // ---------------------------------------------------------------------------
@@ -900,24 +945,60 @@ TEST_F(CommandLineTest, APipeOrAFifoAsOutputIsWrittenInPlace) {
 }
 
 TEST_F(CommandLineTest, ASignalDuringARunLeavesThePreviousReportAndNoTemporaryFile) {
+  // SIGQUIT would leave a core dump beside the report.
+  rlimit noCore{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
   const std::string old = "previous report\r\n";
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
-    writeFile(dir_ / "r.txt", old);
-    pid_t pid = startStopped("after-writes=1", {"in", bigTree(), "out", "r.txt"});
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-    ASSERT_TRUE(WIFSTOPPED(status));
-    // Halfway through, the new report grows in a temporary file, one without
-    // a name where the file system allows it.
-    EXPECT_EQ(readFile(dir_ / "r.txt"), old);
-    EXPECT_LE(temporaryFiles(dir_.path()).size(), 1u);
-    kill(pid, signal);
-    kill(pid, SIGCONT);
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(readFile(dir_ / "r.txt"), old);
-    EXPECT_EQ(entriesOf(dir_.path()), (std::set<std::string>{"in", "r.txt"}));
+  for (const std::string& place : reportPlaces()) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                       SIGVTALRM, SIGRTMIN + 1}) {
+      SCOPED_TRACE(place + ", " + strsignal(signal));
+      for (bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "a report was there" : "no report was there");
+        std::remove((place + "/r.txt").c_str());
+        if (existed) writeFile(place + "/r.txt", old);
+        pid_t pid = startStopped("after-writes=1", {"in", bigTree(), "out", place + "/r.txt"});
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        // Halfway through, the new report grows in a temporary file, one
+        // without a name where the file system allows it.
+        EXPECT_EQ(readFile(place + "/r.txt"), existed ? old : "");
+        EXPECT_LE(temporaryFiles(place).size(), 1u);
+        kill(pid, signal);
+        kill(pid, SIGCONT);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(entriesOf(place),
+                  existed ? std::set<std::string>{"r.txt"} : std::set<std::string>{});
+        if (existed) {
+          EXPECT_EQ(readFile(place + "/r.txt"), old);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(CommandLineTest, AFileSizeLimitFailsTheRunWithItsReasonAndLeavesNothingBehind) {
+  const std::string old = "previous report\r\n";
+  RunOptions limited;
+  limited.fileSizeLimitBytes = 4096;
+  for (const std::string& place : reportPlaces()) {
+    for (bool existed : {true, false}) {
+      SCOPED_TRACE(place + (existed ? ", a report was there" : ", no report was there"));
+      std::remove((place + "/r.txt").c_str());
+      if (existed) writeFile(place + "/r.txt", old);
+      RunResult result = run({"in", bigTree(), "out", place + "/r.txt"}, limited);
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.err,
+                failure("out " + place + "/r.txt",
+                        u8"ファイルのサイズが大きすぎるため、この操作を完了できません。"));
+      EXPECT_EQ(entriesOf(place),
+                existed ? std::set<std::string>{"r.txt"} : std::set<std::string>{});
+      if (existed) {
+        EXPECT_EQ(readFile(place + "/r.txt"), old);
+      }
+    }
   }
 }
 
@@ -1013,17 +1094,25 @@ TEST_F(CommandLineTest, RootGivesTheReportTheOwnerOfTheFileItOpenedNeverALinkedO
 
 TEST_F(CommandLineTest, AReportOfItsOwnDirectoryListsNoTemporaryFile) {
   // With hidden entries listed, the report growing in the listed directory
-  // must not show up in itself under a name that is gone once it is done.
-  makeDirs(dir_ / "own");
-  writeFile(dir_ / "own/a.txt", "a");
-  for (const char* existing : {"", "old report\r\n"}) {
-    SCOPED_TRACE(*existing ? "replacing a report" : "a new report");
-    if (*existing) writeFile(dir_ / "own/r.txt", existing);
-    RunResult result = run({"in", dir_ / "own/", "hidden", "out", dir_ / "own/r.txt"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    std::string report = readFile(dir_ / "own/r.txt");
-    EXPECT_FALSE(contains(report, ".quorvel-")) << report;
-    EXPECT_EQ(temporaryFiles(dir_ / "own"), std::vector<std::string>{});
+  // must not show up in itself under a name that is gone once it is done:
+  // neither when the report is at the top of the tree nor further down.
+  for (const std::string& place : reportPlaces()) {
+    makeDirs(place + "/own/sub");
+    writeFile(place + "/own/a.txt", "a");
+    for (const char* out : {"/own/r.txt", "/own/sub/r.txt"}) {
+      for (const char* existing : {"", "old report\r\n"}) {
+        SCOPED_TRACE(place + out + (*existing ? ", replacing a report" : ", a new report"));
+        std::remove((place + out).c_str());
+        if (*existing) writeFile(place + out, existing);
+        RunResult result = run({"in", place + "/own/", "hidden", "out", place + out});
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::string report = readFile(place + out);
+        EXPECT_FALSE(contains(report, ".quorvel-")) << report;
+        EXPECT_TRUE(contains(report, "r.txt")) << report;
+        EXPECT_EQ(temporaryFiles(place + "/own"), std::vector<std::string>{});
+        EXPECT_EQ(temporaryFiles(place + "/own/sub"), std::vector<std::string>{});
+      }
+    }
   }
 }
 
