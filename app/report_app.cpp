@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/progress_line.h"
@@ -23,6 +24,15 @@ const char* const UNREADABLE_MORE_END = " 個\n";
 std::string withoutLineEnd(const char* text) {
   std::string result = text;
   while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
+  return result;
+}
+
+// text as a message shows it: a control character of a name or argument
+// (a line break, ESC) becomes "?", so that no name can forge a line of the
+// message or reach the terminal as a command.
+std::string shown(std::string_view text) {
+  std::string result;
+  appendShown(text, result);
   return result;
 }
 
@@ -51,8 +61,8 @@ int ReportApp::run(const std::vector<Path>& arguments) {
     RunResult result = runCommandLine(writer, arguments, &unknown, &problem);
     progress.erase();
     if (result == RunResult::NOT_AN_OPTION) {
-      showWarning(nullptr,
-                  problem.length() > 0 ? problem.cStr() : (UNKNOWN_OPTION + unknown).cStr());
+      showWarning(nullptr, problem.length() > 0 ? shown(problem.cStr()).c_str()
+                                                : (UNKNOWN_OPTION + shown(unknown.cStr())).c_str());
     } else if (result == RunResult::WRITTEN && !writer.options.silentErrors) {
       warnUnreadable(writer.unreadable);
     }
@@ -72,7 +82,8 @@ void ReportApp::reportCommandLineError(const Exception& exception) {
   } else if (exception.subject().empty()) {
     reportError(&exception);
   } else if (exception.text() != nullptr) {
-    showWarning(nullptr, (exception.subject() + ": " + withoutLineEnd(exception.text())).c_str());
+    showWarning(nullptr,
+                (shown(exception.subject()) + ": " + withoutLineEnd(exception.text())).c_str());
   }
 }
 
@@ -81,7 +92,7 @@ void ReportApp::warnUnreadable(const UnreadableDirectories& unreadable) {
   std::string text = name().cStr();
   text += ": ";
   text += UNREADABLE_WARNING + std::to_string(unreadable.count) + UNREADABLE_WARNING_END;
-  for (const std::string& path : unreadable.first) text += "  " + path + "\n";
+  for (const std::string& path : unreadable.first) text += "  " + shown(path) + "\n";
   if (unreadable.count > unreadable.first.size()) {
     text += UNREADABLE_MORE + std::to_string(unreadable.count - unreadable.first.size()) +
             UNREADABLE_MORE_END;

@@ -731,6 +731,34 @@ TEST_F(CommandLineTest, UnreadableDirectoriesAreListedEmptyAndWarnedAbout) {
   }
 }
 
+TEST_F(CommandLineTest, MessagesShowControlCharactersOfNamesAsQuestionMarks) {
+  // A line break would forge a line of the message, an escape sequence would
+  // clear the screen or set the terminal's title.
+  const std::string breakName = "two\nlines";
+  const std::string escapeName = "\x1b]2;title\x07\x1b[2J";
+  for (const std::string& name : {breakName, escapeName}) {
+    makeDirs(dir_ / "in/" + name);
+    ASSERT_EQ(chmod((dir_ / "in/" + name).c_str(), 0), 0);
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"in", "$T/in/", "out", "r.txt"},
+       u8"Quorvel: 警告: 読み取れないディレクトリが 2 個あり、一覧にはその中身がありません:\n"
+       "  $T/in/?]2;title??[2J/\n  $T/in/two?lines/\n"},
+      {{"in", "$T/in/", "out", "$T/no\x1b[2J/r.txt"}, failure("out $T/no?[2J/r.txt", PATH_NOT_FOUND)},
+      {{"\x1b[2J"}, unknownOption("?[2J")},
+      {{"depth", "\x1b[2J"}, u8"Quorvel: depth ?[2J: 0 以上の整数ではありません\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    RunResult result = run(c.arguments, {"", {}, true});
+    EXPECT_EQ(result.err, expand(c.err));
+  }
+}
+
 TEST_F(CommandLineTest, AnInputDirectoryWhoseNameIsNotUtf8IsListed) {
   const std::string name = "\xff\xfe";
   makeDirs(dir_ / ("odd/" + name + "/deeper"));
