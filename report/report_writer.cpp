@@ -72,7 +72,7 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     std::unique_ptr<ReportFormat> format = makeReportFormat(options);
     bool patches = options.directorySizes && options.format != OutputFormat::JSON &&
                    (options.format != OutputFormat::TEXT || !options.pathList);
-    if (patches && !output.canPatch()) throwError(CODE_INVALID_FUNCTION);
+    if (patches && !output.canPatch()) throwError(SIZES_NEED_A_FILE);
     format_ = format.get();
     if (format) format->begin(output, directory, nativeDirectory);
     std::string header = "[";
