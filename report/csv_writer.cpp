@@ -102,12 +102,15 @@ class CsvFormat : public ReportFormat {
 
   // Appends the field head + tail. A field with a comma, a quote or a line
   // break is quoted, its quotes doubled. One that a spreadsheet would run as
-  // a formula gets a "'" in front, which keeps it text. The bytes looked for
-  // are never the second byte of a double-byte character.
+  // a formula (its first character "=", "+", "-", "@", or a tab or line break
+  // it may skip before one) gets a "'" in front, which keeps it text; so does
+  // one that starts with "'" itself, so that a reader takes exactly one "'"
+  // off every field that starts with one. The bytes looked for are never the
+  // second byte of a double-byte character.
   void appendField(std::string_view head, std::string_view tail) {
     std::string_view first = head.empty() ? tail : head;
-    bool formula = !first.empty() &&
-                   (first[0] == '=' || first[0] == '+' || first[0] == '-' || first[0] == '@');
+    bool formula = !first.empty() && std::string_view("=+-@'\t\r\n").find(first[0]) !=
+                                         std::string_view::npos;
     const char* const special = ",\"\r\n";
     bool quoted = head.find_first_of(special) != std::string_view::npos ||
                   tail.find_first_of(special) != std::string_view::npos;

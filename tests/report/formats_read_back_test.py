@@ -39,6 +39,8 @@ FILES = {
     "odd/café.txt".encode(): 8,
     b"odd/\xff\xfe.bin": 9,
     b"odd/=sum.txt": 1,
+    b"odd/'=sum.txt": 1,
+    b"odd/\t=tab.txt": 1,
     b"empty/.keep": 0,
 }
 
@@ -186,8 +188,9 @@ def main():
         rows = list(csv.reader(io.StringIO(text.decode("utf-8-sig", "surrogateescape"),
                                            newline="")))
         check(rows[0] == ["パス", "名前", "種類", "サイズ", "更新日時", "属性"], f"csv: {rows[0]}")
-        # A reader undoes the "'" that keeps a formula-looking field text.
-        unguard = lambda f: f[1:] if f[:1] == "'" and f[1:2] in ("=", "+", "-", "@") else f
+        # A reader takes one "'" off a field that starts with one: the guard
+        # that keeps a formula-looking field text.
+        unguard = lambda f: f[1:] if f[:1] == "'" else f
         got = [(as_bytes(r[0]), as_bytes(unguard(r[1])), r[2] == "ディレクトリ", int(r[3]))
                for r in rows[1:]]
         check(got == entries, f"csv: rows {got} != {entries}")
@@ -197,7 +200,8 @@ def main():
                                                newline="")))
         check(len(rows932) == len(rows), "csv cp932: row count")
         check([r[3].strip() for r in rows932] == [r[3].strip() for r in rows], "csv cp932: sizes")
-        check(["'=sum.txt"] == [r[1] for r in rows932 if "sum" in r[1]], "csv: formula kept text")
+        check(["''=sum.txt", "'=sum.txt"] == [r[1] for r in rows932 if "sum" in r[1]],
+              "csv: formula kept text")
         check(["two\nlines.txt"] == [r[1] for r in rows932 if "lines" in r[1]], "csv: line break")
 
         # HTML: well formed, self-contained, names and links exact.

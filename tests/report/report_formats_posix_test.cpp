@@ -81,5 +81,32 @@ TEST(ReportFormatsPosix, NamesNoTextReportCanHoldAreKeptOrEscaped) {
   }
 }
 
+TEST(ReportFormatsPosix, CsvGuardsFormulasSoThatOneQuoteOffGivesEachNameBack) {
+  // Names a spreadsheet would run, and names that start with the guard
+  // itself: no two rows may read alike, and one "'" off gives the name.
+  test::TempDir dir;
+  test::makeDirs(dir / "d");
+  const struct {
+    const char* name;
+    const char* field;
+  } cases[] = {
+      {"=sum.txt", "'=sum.txt"},   {"'=sum.txt", "''=sum.txt"}, {"'plain.txt", "''plain.txt"},
+      {"+1.txt", "'+1.txt"},       {"-1.txt", "'-1.txt"},       {"@a.txt", "'@a.txt"},
+      {"\t=tab.txt", "'\t=tab.txt"}, {"\r=cr.txt", "\"'\r=cr.txt\""}, {"a'=b.txt", "a'=b.txt"},
+  };
+  for (const auto& c : cases) writeFile(dir / "d/" + c.name);
+  ReportWriter writer;
+  writer.options.format = OutputFormat::CSV;
+  writer.options.utf8 = true;
+  const std::string out = dir / "r.csv";
+  writer.generate(String(out.c_str()), String((dir / "d/").c_str()));
+  const std::string report = test::readFile(out);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_NE(report.find(std::string(",") + c.field + u8",ファイル,"), std::string::npos)
+        << report;
+  }
+}
+
 }  // namespace
 }  // namespace qv
