@@ -56,9 +56,10 @@ std::unique_ptr<ReportFormat> makeHtmlFormat(const ReportOptions& options);
 
 // Helpers the forms share.
 
-// Appends time as local time in ISO 8601 with the offset from UTC that the
-// local time has then: 2002-10-14T09:05:03+09:00. False, appending nothing,
-// when it does not convert.
+// Appends time as local time in RFC 3339 with the offset from UTC that the
+// local time has then: 2002-10-14T09:05:03+09:00; as UTC (1887-06-01T00:00:00Z)
+// when the offset has seconds or the local year is past 9999. False,
+// appending nothing, when it does not convert or its year in UTC is past 9999.
 bool appendIsoTime(Time time, std::string& text);
 
 }  // namespace qv
