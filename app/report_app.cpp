@@ -16,8 +16,9 @@ namespace {
 
 const char* const CHOOSE_FOLDER_TITLE = "ディレクトリを選択してください。";
 const char* const UNKNOWN_OPTION = "不明なオプションです: ";
-const char* const UNREADABLE_WARNING = "警告: 読み取れないディレクトリが ";
-const char* const UNREADABLE_WARNING_END = " 個あり、一覧にはその中身がありません:\n";
+const char* const UNREADABLE_WARNING = "警告: 読み取れないディレクトリが %u 個あり、一覧にはその中身がありません:\n";
+const char* const UNSIZED_WARNING =
+    "警告: サイズを読み取れないファイルのあるディレクトリが %u 個あり、合計はその分を含みません:\n";
 const char* const UNREADABLE_MORE = "  ほか ";
 const char* const UNREADABLE_MORE_END = " 個\n";
 
@@ -64,7 +65,8 @@ int ReportApp::run(const std::vector<Path>& arguments) {
       showWarning(nullptr, problem.length() > 0 ? shown(problem.cStr()).c_str()
                                                 : (UNKNOWN_OPTION + shown(unknown.cStr())).c_str());
     } else if (result == RunResult::WRITTEN && !writer.options.silentErrors) {
-      warnUnreadable(writer.unreadable);
+      warnAbout(UNREADABLE_WARNING, writer.unreadable);
+      warnAbout(UNSIZED_WARNING, writer.unsized);
     }
     return static_cast<int>(result);
   } catch (const Exception& exception) {
@@ -87,14 +89,18 @@ void ReportApp::reportCommandLineError(const Exception& exception) {
   }
 }
 
-void ReportApp::warnUnreadable(const UnreadableDirectories& unreadable) {
-  if (unreadable.count == 0) return;
+void ReportApp::warnAbout(const char* head, const UnreadableDirectories& directories) {
+  if (directories.count == 0) return;
   std::string text = name().cStr();
   text += ": ";
-  text += UNREADABLE_WARNING + std::to_string(unreadable.count) + UNREADABLE_WARNING_END;
-  for (const std::string& path : unreadable.first) text += "  " + shown(path) + "\n";
-  if (unreadable.count > unreadable.first.size()) {
-    text += UNREADABLE_MORE + std::to_string(unreadable.count - unreadable.first.size()) +
+  std::string_view format = head;
+  size_t count = format.find("%u");
+  text.append(format.substr(0, count));
+  text += std::to_string(directories.count);
+  text.append(format.substr(count + 2));
+  for (const std::string& path : directories.first) text += "  " + shown(path) + "\n";
+  if (directories.count > directories.first.size()) {
+    text += UNREADABLE_MORE + std::to_string(directories.count - directories.first.size()) +
             UNREADABLE_MORE_END;
   }
   writeStandardError(text.c_str());

@@ -38,7 +38,9 @@ class ReportApp : public Application {
 
  private:
   void reportCommandLineError(const Exception& exception);
-  void warnUnreadable(const UnreadableDirectories& unreadable);
+  // Writes the warning that begins with head, counts directories and names
+  // the first of them; nothing when there are none.
+  void warnAbout(const char* head, const UnreadableDirectories& directories);
 
   FolderBrowser folderBrowser_;
   Path lastFolder_;

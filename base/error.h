@@ -23,7 +23,7 @@ constexpr const char* LAUNCH_FAILED_TEXT = "起動に失敗しました。";
 
 // The directory totals of "du" go back into lines already written, which a
 // pipe or device given as the output cannot take. Shown with its own text.
-constexpr uint32_t SIZES_NEED_A_FILE = 0x10000002;
+constexpr uint32_t SIZES_NEED_A_FILE = 0x10000003;
 constexpr const char* SIZES_NEED_A_FILE_TEXT =
     "du の合計は書いた行に後から入れるため、通常のファイルが必要です (json なら使えます)";
 

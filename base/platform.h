@@ -64,8 +64,9 @@ constexpr uint32_t CODE_BROKEN_PIPE = 109;
 constexpr uint32_t CODE_INVALID_NAME = 123;
 constexpr uint32_t CODE_FILENAME_TOO_LONG = 206;
 constexpr uint32_t CODE_NO_DATA = 232;  // the reading end of a pipe is closed
-// The program's own: the current directory has been removed, so a relative
-// path leads nowhere (only POSIX lets that happen).
+// The program's own (base/error.h has the others): the current directory
+// has been removed, so a relative path leads nowhere (only POSIX lets that
+// happen).
 constexpr uint32_t CODE_CURRENT_DIRECTORY_GONE = 0x10000002;
 
 // Message box styles and the buttons a box returns.

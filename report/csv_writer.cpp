@@ -69,7 +69,8 @@ class CsvFormat : public ReportFormat {
     } else {
       row_ += options_.utf8 ? u8"ファイル" : "ファイル";
       row_ += ',';
-      if (options_.showSize) row_ += std::to_string(scanner.size());
+      // A size that could not be read is no 0: the field stays empty.
+      if (options_.showSize && scanner.hasSize()) row_ += std::to_string(scanner.size());
       row_ += ',';
       if (options_.showTime) {
         SystemTime time;
@@ -82,10 +83,11 @@ class CsvFormat : public ReportFormat {
     output.writeLine({row_});
   }
 
-  void endDirectory(TextOutputFile& output, uint64_t total) override {
+  void endDirectory(TextOutputFile& output, uint64_t total, bool complete) override {
     uint64_t at = totalsAt_.back();
     totalsAt_.pop_back();
-    if (at == NO_ROW) return;
+    // A total that misses a size is no total: the field stays blank.
+    if (at == NO_ROW || !complete) return;
     std::string field;
     appendTotal(total, field);
     output.patch(at, field);

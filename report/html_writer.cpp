@@ -101,7 +101,7 @@ class HtmlFormat : public ReportFormat {
     output.writeLine({line_});
   }
 
-  void endDirectory(TextOutputFile& output, uint64_t total) override {
+  void endDirectory(TextOutputFile& output, uint64_t total, bool complete) override {
     uint64_t at = columnsAt_.back();
     columnsAt_.pop_back();
     if (at != NO_COLUMN) {
@@ -112,6 +112,8 @@ class HtmlFormat : public ReportFormat {
         column.clear();
         appendSizeColumn(total, true, column);
       }
+      // A lower bound: a size beneath could not be read.
+      if (!complete) column[column.size() - 2] = '+';
       output.patch(at, column);
     }
     output.writeLine({"</ul></details>", columnsAt_.empty() ? "" : "</li>"});
@@ -123,7 +125,7 @@ class HtmlFormat : public ReportFormat {
     if (options_.showSize || options_.directorySizes || options_.summary) {
       line += u8"、";
       appendGrouped(counts.bytes, line);
-      line += u8" バイト";
+      line += counts.unsizedFiles > 0 ? u8" バイト以上" : u8" バイト";
     }
     line += "</p>";
     output.writeLine({line});

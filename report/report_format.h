@@ -38,8 +38,9 @@ class ReportFormat {
 
   // Ends the contents of the directory entered last (the listed directory
   // comes last). total: the size of the files listed beneath it, at every
-  // level, when directorySizes asks for it.
-  virtual void endDirectory(TextOutputFile& output, uint64_t total) = 0;
+  // level, when directorySizes asks for it; complete is false when the size
+  // of one of them could not be read, and total is then a lower bound.
+  virtual void endDirectory(TextOutputFile& output, uint64_t total, bool complete) = 0;
 
   // Writes what comes after the entries: counts is what the walk listed.
   virtual void end(TextOutputFile& output, const WalkCounts& counts) = 0;

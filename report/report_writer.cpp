@@ -53,6 +53,7 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
   }
 
   unreadable = UnreadableDirectories();
+  unsized = UnreadableDirectories();
   TextOutputFile output;
   try {
     if (options.standardOutput) {

@@ -63,6 +63,9 @@ struct WalkCounts {
   uint64_t directories = 0;
   uint64_t files = 0;
   uint64_t bytes = 0;
+  // Files whose size was asked for but could not be read: bytes and the
+  // totals above them are then only lower bounds.
+  uint64_t unsizedFiles = 0;
 };
 
 // The two-byte glyphs of the tree drawing, code page 932.
@@ -124,6 +127,9 @@ class ReportWriter {
 
   // Filled by the walk of the last generate().
   UnreadableDirectories unreadable;
+  // The directories holding files whose size a total needed and could not
+  // be read (listed but not searchable, or gone), counted once each.
+  UnreadableDirectories unsized;
 
   // Called now and then while the walk runs (as it reads each directory, and
   // every few hundred lines): what has been listed so far and the full path

@@ -759,6 +759,47 @@ TEST_F(CommandLineTest, MessagesShowControlCharactersOfNamesAsQuestionMarks) {
   }
 }
 
+TEST_F(CommandLineTest, SizesThatCannotBeReadAreNoZeroInTheFormsForPrograms) {
+  // locked may be listed but not searched: its file's size cannot be read.
+  makeDirs(dir_ / "sz/locked");
+  writeFile(dir_ / "sz/locked/hidden-size.txt", "12345");
+  writeFile(dir_ / "sz/seen.txt", "abc");
+  ASSERT_EQ(chmod((dir_ / "sz/locked").c_str(), 0444), 0);
+  const std::string warning = expand(
+      u8"Quorvel: 警告: サイズを読み取れないファイルのあるディレクトリが 1 個あり、"
+      u8"合計はその分を含みません:\n  $T/sz/locked/\n");
+  const std::string p = dir_ / "sz/";
+  struct Case {
+    std::vector<std::string> options;
+    std::string report;
+  } cases[] = {
+      {{"json", "s", "du", "lf"},
+       "[\n{\"type\":\"directory\",\"name\":\"" + p + "\",\"contents\":[\n"
+       "  {\"type\":\"directory\",\"name\":\"locked\",\"contents\":[\n"
+       "    {\"type\":\"file\",\"name\":\"hidden-size.txt\"}\n"
+       "  ],\"sizeAtLeast\":0},\n"
+       "  {\"type\":\"file\",\"name\":\"seen.txt\",\"size\":3}\n"
+       "],\"sizeAtLeast\":3},\n"
+       "{\"type\":\"report\",\"directories\":1,\"files\":2,\"bytesAtLeast\":3}\n]\n"},
+      {{"csv", "s", "du", "lf", "utf8"},
+       u8"\uFEFFパス,名前,種類,サイズ,更新日時,属性\n" + p + u8"locked,locked,ディレクトリ," +
+           std::string(20, ' ') + ",,\n" + p + u8"locked/hidden-size.txt,hidden-size.txt,ファイル,,,\n" +
+           p + u8"seen.txt,seen.txt,ファイル,3,,\n"},
+      {{"du", "summary", "utf8", "lf"},
+       "[" + p + "]\n" + u8"├              0+ [locked]\n" + u8"｜└hidden-size.txt\n" +
+           u8"└seen.txt\n" + u8"1 ディレクトリ、2 ファイル、3 バイト以上\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front());
+    std::vector<std::string> arguments = {"in", "$T/sz/", "out", "r.txt"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    RunResult result = run(arguments, {"", {}, true});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, warning);
+    EXPECT_EQ(readFile(dir_ / "r.txt"), c.report);
+  }
+}
+
 TEST_F(CommandLineTest, AnInputDirectoryWhoseNameIsNotUtf8IsListed) {
   const std::string name = "\xff\xfe";
   makeDirs(dir_ / ("odd/" + name + "/deeper"));
