@@ -113,6 +113,9 @@ class File {
   NativeString temporary_;   // an uncommitted replacement
   NativeString target_;      // what the replacement is renamed to
   uint32_t attributes_ = 0;  // Windows: the attributes the replacement takes
+  // Windows: the empty file made at target_ where none was, open and marked
+  // for deletion until commit().
+  intptr_t placeholderHandle_ = INVALID;
   bool unnamed_ = false;     // POSIX: the replacement has no name yet (O_TMPFILE)
   int directory_ = -1;       // POSIX: the directory of target_, open
   // POSIX: target_ is the empty file this run made where there was none,

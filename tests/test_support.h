@@ -147,6 +147,9 @@ struct RunOptions {
 
 // The quorvel program's path, as this platform's own programs name it.
 std::string quorvelPath();
+// The path of a program of the build, as the build names it (under Wine a
+// path of the host), as this platform's own programs name it.
+std::string builtProgramPath(const std::string& path);
 
 // Runs the quorvel program (or options.program) with arguments (as native
 // bytes) and waits for it, reading its standard output and error as they come.

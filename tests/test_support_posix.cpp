@@ -187,6 +187,10 @@ std::string quorvelPath() {
   return QUORVEL_EXECUTABLE;
 }
 
+std::string builtProgramPath(const std::string& path) {
+  return path;
+}
+
 bool runningAsRoot() {
   return geteuid() == 0;
 }
