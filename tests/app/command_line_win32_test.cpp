@@ -242,6 +242,12 @@ TEST_F(CommandLineTest, AProcessEndedFromOutsideLeavesThePreviousReportAndNothin
   }
 }
 
+TEST_F(CommandLineTest, DuToADeviceSaysThatItNeedsAFile) {
+  EXPECT_EQ(runInProcess({"in", dir_ / "in/", "out", "NUL", "du"}), 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, std::string("out NUL: ") + SIZES_NEED_A_FILE_TEXT);
+}
+
 TEST_F(CommandLineTest, AFirstReportOfItsOwnDirectoryListsItselfAndNoTemporaryFile) {
   const std::string own = dir_ / "in/";
   RunResult result = run({"in", own, "hidden", "s", "out", own + "r.txt"});

@@ -652,7 +652,8 @@ TEST_F(MainDialogTest, PickedPathsAreUsedWhileTheFieldsShowThem) {
   DWORD count = 0;
   ReadFile(report, buffer, sizeof buffer, &count, nullptr);
   CloseHandle(report);
-  EXPECT_EQ(std::string(buffer, count), lines({"[" + dir / "caf?/]", "└mine.txt"}));
+  // A new report lists itself.
+  EXPECT_EQ(std::string(buffer, count), lines({"[" + dir / "caf?/]", "├mine.txt", "└r.txt"}));
 
   // Typed over, the field's text is what is used.
   boxes.clear();
