@@ -91,7 +91,7 @@ HWND waitForDialog(DWORD thread, HWND except) {
     };
     EnumThreadWindows(
         thread,
-        [](HWND window, LPARAM data) {
+        [](HWND window, LPARAM data) CALLBACK {
           (*reinterpret_cast<decltype(pick)*>(data))(window);
           return TRUE;
         },
@@ -712,7 +712,7 @@ TEST_F(MainDialogTest, RealFolderDialogShowsItsTitleAndEscCancelsIt) {
     // The title is a static text above the tree.
     EnumChildWindows(
         found,
-        [](HWND child, LPARAM data) {
+        [](HWND child, LPARAM data) CALLBACK {
           std::string text = windowText(child);
           if (text == "ディレクトリを選択してください。")
             *reinterpret_cast<std::string*>(data) = text;
@@ -925,6 +925,10 @@ TEST_F(SaveImageTest, ColourChangesRecolourTheImageAndLeakNothing) {
 
   DWORD objects = gdiObjectCount();
   HBRUSH probe = CreateSolidBrush(RGB(1, 2, 3));
+  if (sizeof(void*) == 4 && gdiObjectCount() == 0) {
+    DeleteObject(probe);
+    GTEST_SKIP() << "Wine's 32-bit half counts no GDI objects";
+  }
   ASSERT_EQ(gdiObjectCount(), objects + 1) << "the count sees a new object";
   DeleteObject(probe);
   ASSERT_EQ(gdiObjectCount(), objects);
