@@ -16,7 +16,8 @@ namespace {
 
 const char* const CHOOSE_FOLDER_TITLE = "ディレクトリを選択してください。";
 const char* const UNKNOWN_OPTION = "不明なオプションです: ";
-const char* const UNREADABLE_WARNING = "警告: 読み取れないディレクトリが %u 個あり、一覧にはその中身がありません:\n";
+const char* const UNREADABLE_WARNING =
+    "警告: 読み取れないディレクトリが %u 個あり、一覧にはその中身がありません:\n";
 const char* const UNSIZED_WARNING =
     "警告: サイズを読み取れないファイルのあるディレクトリが %u 個あり、合計はその分を含みません:\n";
 const char* const UNREADABLE_MORE = "  ほか ";

@@ -116,8 +116,8 @@ class File {
   // Windows: the empty file made at target_ where none was, open and marked
   // for deletion until commit().
   intptr_t placeholderHandle_ = INVALID;
-  bool unnamed_ = false;     // POSIX: the replacement has no name yet (O_TMPFILE)
-  int directory_ = -1;       // POSIX: the directory of target_, open
+  bool unnamed_ = false;  // POSIX: the replacement has no name yet (O_TMPFILE)
+  int directory_ = -1;    // POSIX: the directory of target_, open
   // POSIX: target_ is the empty file this run made where there was none,
   // known by its device and inode.
   bool placeholder_ = false;

@@ -38,10 +38,9 @@ PendingRemoval pendingRemoval;
 // catch, the real-time ones included (below). SIGSEGV is the stack guard's,
 // which removes the files itself (removeReplacementFilesNow); SIGXFSZ is
 // ignored by the program, so that a write past the size limit fails.
-const int CLEANUP_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT,
-                               SIGBUS,  SIGFPE,    SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM,
-                               SIGTERM, SIGSTKFLT, SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,
-                               SIGPWR,  SIGSYS};
+const int CLEANUP_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                               SIGFPE,  SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
+                               SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
 
 template <typename Action>
 void forEachCleanupSignal(Action action) {

@@ -74,9 +74,9 @@ bool File::openReplacement(const NativeString& path) {
   // deletion while it is open: however the process ends before commit(),
   // even killed, the system removes both.
   if (!existed) {
-    HANDLE made = CreateFileW(target.c_str(), GENERIC_WRITE | DELETE,
-                              FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE made =
+        CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (made == INVALID_HANDLE_VALUE) return false;
     placeholderHandle_ = reinterpret_cast<intptr_t>(made);
     if (!markForDeletion(made, true)) {
@@ -98,9 +98,9 @@ bool File::openReplacement(const NativeString& path) {
     wchar_t name[16];
     wsprintfW(name, L"qv%04X.tmp", (seed + attempt * 7919u) & 0xFFFFu);
     temporary = directory + name;
-    handle = CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE,
-                         FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_HIDDEN, nullptr);
+    handle =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
   }
   if (handle == INVALID_HANDLE_VALUE) {

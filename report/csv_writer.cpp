@@ -111,8 +111,8 @@ class CsvFormat : public ReportFormat {
   // second byte of a double-byte character.
   void appendField(std::string_view head, std::string_view tail) {
     std::string_view first = head.empty() ? tail : head;
-    bool formula = !first.empty() && std::string_view("=+-@'\t\r\n").find(first[0]) !=
-                                         std::string_view::npos;
+    bool formula =
+        !first.empty() && std::string_view("=+-@'\t\r\n").find(first[0]) != std::string_view::npos;
     const char* const special = ",\"\r\n";
     bool quoted = head.find_first_of(special) != std::string_view::npos ||
                   tail.find_first_of(special) != std::string_view::npos;

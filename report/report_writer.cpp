@@ -63,8 +63,8 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     }
     if (options.lineFeed) output.setLineEnd("\n");
     Path outputDirectory, outputName;
-    bool outputSplit = !options.standardOutput &&
-                       splitFullPath(outputPath, outputDirectory, outputName);
+    bool outputSplit =
+        !options.standardOutput && splitFullPath(outputPath, outputDirectory, outputName);
     // A named temporary file is gone once the report is done: a report of
     // its own tree does not list it.
     temporaryName_ = outputSplit ? output.temporaryName() : NativeString();

@@ -748,7 +748,8 @@ TEST_F(CommandLineTest, MessagesShowControlCharactersOfNamesAsQuestionMarks) {
       {{"in", "$T/in/", "out", "r.txt"},
        u8"Quorvel: 警告: 読み取れないディレクトリが 2 個あり、一覧にはその中身がありません:\n"
        "  $T/in/?]2;title??[2J/\n  $T/in/two?lines/\n"},
-      {{"in", "$T/in/", "out", "$T/no\x1b[2J/r.txt"}, failure("out $T/no?[2J/r.txt", PATH_NOT_FOUND)},
+      {{"in", "$T/in/", "out", "$T/no\x1b[2J/r.txt"},
+       failure("out $T/no?[2J/r.txt", PATH_NOT_FOUND)},
       {{"\x1b[2J"}, unknownOption("?[2J")},
       {{"depth", "\x1b[2J"}, u8"Quorvel: depth ?[2J: 0 以上の整数ではありません\n"},
   };
@@ -774,17 +775,19 @@ TEST_F(CommandLineTest, SizesThatCannotBeReadAreNoZeroInTheFormsForPrograms) {
     std::string report;
   } cases[] = {
       {{"json", "s", "du", "lf"},
-       "[\n{\"type\":\"directory\",\"name\":\"" + p + "\",\"contents\":[\n"
-       "  {\"type\":\"directory\",\"name\":\"locked\",\"contents\":[\n"
-       "    {\"type\":\"file\",\"name\":\"hidden-size.txt\"}\n"
-       "  ],\"sizeAtLeast\":0},\n"
-       "  {\"type\":\"file\",\"name\":\"seen.txt\",\"size\":3}\n"
-       "],\"sizeAtLeast\":3},\n"
-       "{\"type\":\"report\",\"directories\":1,\"files\":2,\"bytesAtLeast\":3}\n]\n"},
+       "[\n{\"type\":\"directory\",\"name\":\"" + p +
+           "\",\"contents\":[\n"
+           "  {\"type\":\"directory\",\"name\":\"locked\",\"contents\":[\n"
+           "    {\"type\":\"file\",\"name\":\"hidden-size.txt\"}\n"
+           "  ],\"sizeAtLeast\":0},\n"
+           "  {\"type\":\"file\",\"name\":\"seen.txt\",\"size\":3}\n"
+           "],\"sizeAtLeast\":3},\n"
+           "{\"type\":\"report\",\"directories\":1,\"files\":2,\"bytesAtLeast\":3}\n]\n"},
       {{"csv", "s", "du", "lf", "utf8"},
        u8"\uFEFFパス,名前,種類,サイズ,更新日時,属性\n" + p + u8"locked,locked,ディレクトリ," +
-           std::string(20, ' ') + ",,\n" + p + u8"locked/hidden-size.txt,hidden-size.txt,ファイル,,,\n" +
-           p + u8"seen.txt,seen.txt,ファイル,3,,\n"},
+           std::string(20, ' ') + ",,\n" + p +
+           u8"locked/hidden-size.txt,hidden-size.txt,ファイル,,,\n" + p +
+           u8"seen.txt,seen.txt,ファイル,3,,\n"},
       {{"du", "summary", "utf8", "lf"},
        "[" + p + "]\n" + u8"├              0+ [locked]\n" + u8"｜└hidden-size.txt\n" +
            u8"└seen.txt\n" + u8"1 ディレクトリ、2 ファイル、3 バイト以上\n"},

@@ -23,13 +23,13 @@ const Name NAMES[] = {
     {"B", u"B"},
     {"b", u"b"},
     {"z", u"z"},
-    {u8"\u03b1", u"\u03b1"},                            // α
-    {u8"\u3042", u"\u3042"},                            // あ
-    {u8"\U0001F600.txt", u"\U0001F600.txt"},            // an emoji, D83D DE00
+    {u8"\u03b1", u"\u03b1"},                                          // α
+    {u8"\u3042", u"\u3042"},                                          // あ
+    {u8"\U0001F600.txt", u"\U0001F600.txt"},                          // an emoji, D83D DE00
     {u8"\U00020BB7\u91ce\u5bb6.txt", u"\U00020BB7\u91ce\u5bb6.txt"},  // 𠮷野家, D842 DFB7
-    {u8"\ue000x", u"\ue000x"},                          // private use
-    {u8"\uff21\uff22\uff23", u"\uff21\uff22\uff23"},    // ＡＢＣ
-    {u8"\uff71\uff72\uff73.txt", u"\uff71\uff72\uff73.txt"},  // ｱｲｳ.txt
+    {u8"\ue000x", u"\ue000x"},                                        // private use
+    {u8"\uff21\uff22\uff23", u"\uff21\uff22\uff23"},                  // ＡＢＣ
+    {u8"\uff71\uff72\uff73.txt", u"\uff71\uff72\uff73.txt"},          // ｱｲｳ.txt
 };
 
 TEST(ListingOrder, Utf8NamesSortAsTheirUtf16AsNtfsListsThem) {
@@ -50,9 +50,17 @@ TEST(ListingOrder, Utf8NamesSortAsTheirUtf16AsNtfsListsThem) {
 
 TEST(ListingOrder, BytesThatAreNoUtf8SortWhereTheirValueLeads) {
   // Each name before the next, and never equal to it.
-  const std::vector<std::string> ordered = {
-      "a", "\x80", "\xc3" "A", u8"\u00e9", "\xe3", u8"\u3042", "\xf0", u8"\U00020BB7",
-      u8"\uff21", "\xff"};
+  const std::vector<std::string> ordered = {"a",
+                                            "\x80",
+                                            "\xc3"
+                                            "A",
+                                            u8"\u00e9",
+                                            "\xe3",
+                                            u8"\u3042",
+                                            "\xf0",
+                                            u8"\U00020BB7",
+                                            u8"\uff21",
+                                            "\xff"};
   for (size_t i = 0; i + 1 < ordered.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_TRUE(listedBefore(ordered[i], ordered[i + 1]));

@@ -122,8 +122,8 @@ TEST(ReportFormatsPosix, CsvGuardsFormulasSoThatOneQuoteOffGivesEachNameBack) {
     const char* name;
     const char* field;
   } cases[] = {
-      {"=sum.txt", "'=sum.txt"},   {"'=sum.txt", "''=sum.txt"}, {"'plain.txt", "''plain.txt"},
-      {"+1.txt", "'+1.txt"},       {"-1.txt", "'-1.txt"},       {"@a.txt", "'@a.txt"},
+      {"=sum.txt", "'=sum.txt"},     {"'=sum.txt", "''=sum.txt"},     {"'plain.txt", "''plain.txt"},
+      {"+1.txt", "'+1.txt"},         {"-1.txt", "'-1.txt"},           {"@a.txt", "'@a.txt"},
       {"\t=tab.txt", "'\t=tab.txt"}, {"\r=cr.txt", "\"'\r=cr.txt\""}, {"a'=b.txt", "a'=b.txt"},
   };
   for (const auto& c : cases) writeFile(dir / "d/" + c.name);
