@@ -119,7 +119,9 @@ class FuseMount {
     mounted_ = std::system(command.c_str()) == 0;
   }
   ~FuseMount() {
-    if (mounted_ && std::system(("fusermount -u '" + mountPoint_ + "' 2>/dev/null").c_str()) != 0 &&
+    // Lazily, so that a program a failed test left running does not keep it.
+    if (mounted_ &&
+        std::system(("fusermount -u -z '" + mountPoint_ + "' 2>/dev/null").c_str()) != 0 &&
         std::system(("umount -l '" + mountPoint_ + "'").c_str()) != 0) {
       // The temporary directory's clean-up says what is left.
     }
