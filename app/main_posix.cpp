@@ -16,6 +16,7 @@
 #include "app/entry.h"
 #include "app/options.h"
 #include "app/version.h"
+#include "base/file.h"
 #include "base/platform.h"
 #include "base/platform_posix.h"
 
@@ -52,6 +53,7 @@ struct StackGuard {
 } stackGuard;
 
 void reportStackOverflow(int signal, siginfo_t* info, void*) {
+  qv::removeReplacementFilesNow();
   uintptr_t address = reinterpret_cast<uintptr_t>(info->si_addr);
   // Below the lowest address, within the gap the system keeps there.
   constexpr uintptr_t GAP = 1 << 20;
@@ -110,6 +112,9 @@ int printFor(const char* argument, const char* cp932) {
 
 int run(int argc, char** argv) {
   guardStack(&argc);
+  // A write past the file-size limit (ulimit -f) then fails with EFBIG and is
+  // reported as any failed write, instead of ending the run unannounced.
+  signal(SIGXFSZ, SIG_IGN);
   // A locale that is not installed still lends its character set.
   if (setlocale(LC_ALL, "") == nullptr) setlocale(LC_CTYPE, "");
   // Before anything holds a descriptor: later, the converter could fail to

@@ -2,6 +2,7 @@
 
 #include <new>
 #include <string>
+#include <string_view>
 
 #include "app/command_line.h"
 #include "app/options.h"
@@ -16,16 +17,27 @@ namespace {
 
 const char* const CHOOSE_FOLDER_TITLE = "ディレクトリを選択してください。";
 const char* const UNKNOWN_OPTION = "不明なオプションです: ";
-const char* const UNREADABLE_WARNING = "警告: 読み取れないディレクトリが ";
-const char* const UNREADABLE_WARNING_END = " 個あり、一覧にはその中身がありません:\n";
-const char* const LOOP_WARNING = "警告: たどってきたディレクトリに戻るディレクトリが ";
-const char* const LOOP_WARNING_END = " 個あり、その中には入っていません:\n";
+const char* const UNREADABLE_WARNING =
+    "警告: 読み取れないディレクトリが %u 個あり、一覧にはその中身がありません:\n";
+const char* const UNSIZED_WARNING =
+    "警告: サイズを読み取れないファイルのあるディレクトリが %u 個あり、合計はその分を含みません:\n";
+const char* const LOOP_WARNING =
+    "警告: たどってきたディレクトリに戻るディレクトリが %u 個あり、その中には入っていません:\n";
 const char* const UNREADABLE_MORE = "  ほか ";
 const char* const UNREADABLE_MORE_END = " 個\n";
 
 std::string withoutLineEnd(const char* text) {
   std::string result = text;
   while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
+  return result;
+}
+
+// text as a message shows it: a control character of a name or argument
+// (a line break, ESC) becomes "?", so that no name can forge a line of the
+// message or reach the terminal as a command.
+std::string shown(std::string_view text) {
+  std::string result;
+  appendShown(text, result);
   return result;
 }
 
@@ -61,11 +73,12 @@ int ReportApp::run(const std::vector<Path>& arguments) {
     RunResult result = runCommandLine(writer, arguments, &unknown, &problem);
     progress.erase();
     if (result == RunResult::NOT_AN_OPTION) {
-      showWarning(nullptr,
-                  problem.length() > 0 ? problem.cStr() : (UNKNOWN_OPTION + unknown).cStr());
+      showWarning(nullptr, problem.length() > 0 ? shown(problem.cStr()).c_str()
+                                                : (UNKNOWN_OPTION + shown(unknown.cStr())).c_str());
     } else if (result == RunResult::WRITTEN && !writer.options.silentErrors) {
-      warnSkipped(writer.unreadable, UNREADABLE_WARNING, UNREADABLE_WARNING_END);
-      warnSkipped(writer.loops, LOOP_WARNING, LOOP_WARNING_END);
+      warnAbout(UNREADABLE_WARNING, writer.unreadable);
+      warnAbout(UNSIZED_WARNING, writer.unsized);
+      warnAbout(LOOP_WARNING, writer.loops);
     }
     return static_cast<int>(result);
   } catch (const Exception& exception) {
@@ -83,19 +96,23 @@ void ReportApp::reportCommandLineError(const Exception& exception) {
   } else if (exception.subject().empty()) {
     reportError(&exception);
   } else if (exception.text() != nullptr) {
-    showWarning(nullptr, (exception.subject() + ": " + withoutLineEnd(exception.text())).c_str());
+    showWarning(nullptr,
+                (shown(exception.subject()) + ": " + withoutLineEnd(exception.text())).c_str());
   }
 }
 
-void ReportApp::warnSkipped(const UnreadableDirectories& unreadable, const char* warning,
-                            const char* warningEnd) {
-  if (unreadable.count == 0) return;
+void ReportApp::warnAbout(const char* head, const UnreadableDirectories& directories) {
+  if (directories.count == 0) return;
   std::string text = name().cStr();
   text += ": ";
-  text += warning + std::to_string(unreadable.count) + warningEnd;
-  for (const std::string& path : unreadable.first) text += "  " + path + "\n";
-  if (unreadable.count > unreadable.first.size()) {
-    text += UNREADABLE_MORE + std::to_string(unreadable.count - unreadable.first.size()) +
+  std::string_view format = head;
+  size_t count = format.find("%u");
+  text.append(format.substr(0, count));
+  text += std::to_string(directories.count);
+  text.append(format.substr(count + 2));
+  for (const std::string& path : directories.first) text += "  " + shown(path) + "\n";
+  if (directories.count > directories.first.size()) {
+    text += UNREADABLE_MORE + std::to_string(directories.count - directories.first.size()) +
             UNREADABLE_MORE_END;
   }
   writeStandardError(text.c_str());

@@ -41,10 +41,9 @@ class ReportApp : public Application {
 
  private:
   void reportCommandLineError(const Exception& exception);
-  // Writes to standard error warning, the count of directories and
-  // warningEnd, then the first of them.
-  void warnSkipped(const UnreadableDirectories& directories, const char* warning,
-                   const char* warningEnd);
+  // Writes the warning that begins with head, counts directories and names
+  // the first of them; nothing when there are none.
+  void warnAbout(const char* head, const UnreadableDirectories& directories);
 
   FolderBrowser folderBrowser_;
   Path lastFolder_;

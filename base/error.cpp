@@ -26,6 +26,10 @@ void throwLastError() {
   throw Exception(lastError());
 }
 
+const char* Exception::text() const {
+  return code_ == SIZES_NEED_A_FILE ? SIZES_NEED_A_FILE_TEXT : message_.text();
+}
+
 void rethrowNaming(const Exception& exception, const std::string& subject) {
   if (!exception.subject().empty()) throw exception;
   throw Exception(exception.code(), subject);

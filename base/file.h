@@ -7,7 +7,8 @@
 // it is to replace; commit() puts it in that file's place in one step, and
 // closing without committing removes it, so a file is either replaced whole
 // or left as it was. On POSIX the temporary file is also removed when the
-// process is ended by SIGINT, SIGTERM or SIGHUP.
+// process is ended by a signal that a handler can catch; on Windows the
+// system deletes it when the process ends before commit().
 #pragma once
 
 #include <cstdint>
@@ -37,6 +38,11 @@ class FileObserver {
   virtual void wroteReplacement() = 0;
   virtual void lookedAtTarget() = 0;
 };
+
+// POSIX: removes the uncommitted temporary file and the empty file made
+// where none was, for a signal handler that ends the process (it only
+// unlinks). Does nothing on Windows.
+void removeReplacementFilesNow();
 
 // Makes observer (nullptr: none) watch every File from now on; it must
 // outlive them. For tests, before the run starts.
@@ -74,6 +80,10 @@ class File {
   // True while a temporary file is open or written and not yet committed.
   bool isReplacement() const { return !temporary_.empty() || unnamed_; }
 
+  // The last component of the uncommitted temporary file's name, beside its
+  // target; empty while it has none (no replacement, or one without a name).
+  NativeString temporaryName() const;
+
   // Writes length bytes at the current position and stores the number written
   // in *written. False on failure.
   bool write(const void* data, uint32_t length, uint32_t* written);
@@ -103,8 +113,11 @@ class File {
   NativeString temporary_;   // an uncommitted replacement
   NativeString target_;      // what the replacement is renamed to
   uint32_t attributes_ = 0;  // Windows: the attributes the replacement takes
-  bool unnamed_ = false;     // POSIX: the replacement has no name yet (O_TMPFILE)
-  int directory_ = -1;       // POSIX: the directory of target_, open
+  // Windows: the empty file made at target_ where none was, open and marked
+  // for deletion until commit().
+  intptr_t placeholderHandle_ = INVALID;
+  bool unnamed_ = false;  // POSIX: the replacement has no name yet (O_TMPFILE)
+  int directory_ = -1;    // POSIX: the directory of target_, open
   // POSIX: target_ is the empty file this run made where there was none,
   // known by its device and inode.
   bool placeholder_ = false;

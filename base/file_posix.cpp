@@ -18,8 +18,8 @@ namespace {
 
 const char* const TEMPORARY_PREFIX = ".quorvel-";
 
-// The temporary file that SIGINT, SIGTERM or SIGHUP must not leave behind,
-// and the empty file a run made where no file was. A signal handler can
+// The temporary file that a deadly signal must not leave behind, and the
+// empty file a run made where no file was. A signal handler can
 // reach nothing but static storage, so this one record is kept at file
 // scope; the program writes one report at a time.
 struct PendingRemoval {
@@ -34,7 +34,19 @@ struct PendingRemoval {
 };
 PendingRemoval pendingRemoval;
 
-const int CLEANUP_SIGNALS[] = {SIGINT, SIGTERM, SIGHUP};
+// Every signal whose default action ends the process and that a handler can
+// catch, the real-time ones included (below). SIGSEGV is the stack guard's,
+// which removes the files itself (removeReplacementFilesNow); SIGXFSZ is
+// ignored by the program, so that a write past the size limit fails.
+const int CLEANUP_SIGNALS[] = {SIGHUP,  SIGINT,    SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                               SIGFPE,  SIGUSR1,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGSTKFLT,
+                               SIGXCPU, SIGVTALRM, SIGPROF, SIGIO,   SIGPWR,  SIGSYS};
+
+template <typename Action>
+void forEachCleanupSignal(Action action) {
+  for (int signal : CLEANUP_SIGNALS) action(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) action(signal);
+}
 
 // Removes the empty file at name in directory only while it is still the
 // one this run made. Safe in a signal handler.
@@ -47,12 +59,7 @@ void removePlaceholder(int directory, const char* name, dev_t device, ino_t inod
 }
 
 void removeAndDie(int signal) {
-  if (pendingRemoval.temporaryArmed)
-    unlinkat(pendingRemoval.directory, pendingRemoval.temporary, 0);
-  if (pendingRemoval.placeholderArmed) {
-    removePlaceholder(pendingRemoval.directory, pendingRemoval.placeholder,
-                      pendingRemoval.placeholderDevice, pendingRemoval.placeholderInode);
-  }
+  removeReplacementFilesNow();
   // Ends the process by the same signal once the handler returns.
   ::signal(signal, SIG_DFL);
   raise(signal);
@@ -61,15 +68,15 @@ void removeAndDie(int signal) {
 void installCleanupHandlers() {
   if (pendingRemoval.handlersInstalled) return;
   pendingRemoval.handlersInstalled = true;
-  for (int signal : CLEANUP_SIGNALS) {
+  forEachCleanupSignal([](int signal) {
     struct sigaction old;
     // A signal ignored when the program started (nohup) stays ignored.
-    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) continue;
+    if (sigaction(signal, nullptr, &old) == 0 && old.sa_handler == SIG_IGN) return;
     struct sigaction action {};
     action.sa_handler = removeAndDie;
     sigemptyset(&action.sa_mask);
     sigaction(signal, &action, nullptr);
-  }
+  });
 }
 
 // Holds the clean-up signals back while the files and the record of them
@@ -79,7 +86,7 @@ class SignalBlock {
   SignalBlock() {
     sigset_t set;
     sigemptyset(&set);
-    for (int signal : CLEANUP_SIGNALS) sigaddset(&set, signal);
+    forEachCleanupSignal([&set](int signal) { sigaddset(&set, signal); });
     sigprocmask(SIG_BLOCK, &set, &old_);
   }
   ~SignalBlock() { sigprocmask(SIG_SETMASK, &old_, nullptr); }
@@ -137,6 +144,15 @@ bool failToOpenDirectory(int err) {
 }
 
 }  // namespace
+
+void removeReplacementFilesNow() {
+  if (pendingRemoval.temporaryArmed)
+    unlinkat(pendingRemoval.directory, pendingRemoval.temporary, 0);
+  if (pendingRemoval.placeholderArmed) {
+    removePlaceholder(pendingRemoval.directory, pendingRemoval.placeholder,
+                      pendingRemoval.placeholderDevice, pendingRemoval.placeholderInode);
+  }
+}
 
 void setFileObserver(FileObserver* watcher) {
   observer = watcher;
@@ -335,6 +351,10 @@ bool File::commit() {
   placeholder_ = false;
   close();
   return true;
+}
+
+NativeString File::temporaryName() const {
+  return temporary_;
 }
 
 bool File::nameUnnamed() {

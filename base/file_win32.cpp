@@ -1,6 +1,8 @@
 #include <windows.h>
 
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include "base/file.h"
 #include "base/platform_win32.h"
@@ -15,7 +17,18 @@ HANDLE toHandle(intptr_t handle) {
 
 FileObserver* observer = nullptr;
 
+// Has the system delete the file handle was opened by when its last handle
+// closes, or no longer. False on failure.
+bool markForDeletion(HANDLE handle, bool deleted) {
+  FILE_DISPOSITION_INFO disposition = {};
+  disposition.DeleteFile = deleted ? TRUE : FALSE;
+  return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
+                                    sizeof disposition) != FALSE;
+}
+
 }  // namespace
+
+void removeReplacementFilesNow() {}
 
 void setFileObserver(FileObserver* watcher) {
   observer = watcher;
@@ -29,6 +42,7 @@ bool File::openReplacement(const NativeString& path) {
   // that another program writes, and tells a pipe or device (NUL, CON, a
   // named pipe), which is written in place.
   DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+  bool existed = false;
   HANDLE existing = CreateFileW(target.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (existing != INVALID_HANDLE_VALUE) {
@@ -37,6 +51,7 @@ bool File::openReplacement(const NativeString& path) {
       return true;
     }
     CloseHandle(existing);
+    existed = true;
     DWORD old = GetFileAttributesW(target.c_str());
     // Wine run by root opens a read-only file for writing all the same.
     if (old != INVALID_FILE_ATTRIBUTES && (old & FILE_ATTRIBUTE_READONLY) != 0) {
@@ -54,6 +69,23 @@ bool File::openReplacement(const NativeString& path) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
+  // Where no file was, an empty one is made now, so that a report of its own
+  // directory lists itself. Like the temporary file it is marked for
+  // deletion while it is open: however the process ends before commit(),
+  // even killed, the system removes both.
+  if (!existed) {
+    HANDLE made =
+        CreateFileW(target.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (made == INVALID_HANDLE_VALUE) return false;
+    placeholderHandle_ = reinterpret_cast<intptr_t>(made);
+    if (!markForDeletion(made, true)) {
+      DWORD error = GetLastError();
+      close();
+      SetLastError(error);
+      return false;
+    }
+  }
   // A name no other run has, made here: GetTempFileName takes no path
   // longer than MAX_PATH. Hidden while it is written, so that a report of
   // its own directory does not list it; it takes the old file's attributes
@@ -66,17 +98,29 @@ bool File::openReplacement(const NativeString& path) {
     wchar_t name[16];
     wsprintfW(name, L"qv%04X.tmp", (seed + attempt * 7919u) & 0xFFFFu);
     temporary = directory + name;
-    handle = CreateFileW(temporary.c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_HIDDEN, nullptr);
+    handle =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
     if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
   }
-  if (handle == INVALID_HANDLE_VALUE) return false;
+  if (handle == INVALID_HANDLE_VALUE) {
+    DWORD error = GetLastError();
+    close();
+    SetLastError(error);
+    return false;
+  }
   // Wine takes the attribute from CreateFileW only for a file it creates.
   SetFileAttributesW(temporary.c_str(), FILE_ATTRIBUTE_HIDDEN);
   handle_ = reinterpret_cast<intptr_t>(handle);
   temporary_ = temporary;
   target_ = target;
   attributes_ = attributes;
+  if (!markForDeletion(handle, true)) {
+    DWORD error = GetLastError();
+    close();
+    SetLastError(error);
+    return false;
+  }
   return true;
 }
 
@@ -86,23 +130,47 @@ bool File::commit() {
     return false;
   }
   HANDLE handle = toHandle(handle_);
-  handle_ = INVALID;
-  if (!CloseHandle(handle)) {
-    DWORD error = GetLastError();
-    close();
-    SetLastError(error);
-    return false;
+  if (temporary_.empty()) {
+    handle_ = INVALID;
+    return CloseHandle(handle) != FALSE;
   }
-  if (temporary_.empty()) return true;
-  SetFileAttributesW(temporary_.c_str(), attributes_);
-  if (!MoveFileExW(temporary_.c_str(), target_.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+  // The complete report is kept and takes the target's name by its handle:
+  // the deletion is cancelled, the old file's attributes given, the empty
+  // file made at the name kept for the rename to replace, and the file
+  // renamed over it. Until the deletion is cancelled a killed run leaves
+  // nothing; after it, the report is whole.
+  FILE_BASIC_INFO basic = {};
+  basic.FileAttributes = attributes_;
+  std::wstring name = L"\\??\\" + target_.substr(4);
+  std::vector<char> buffer(sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t));
+  auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+  rename->ReplaceIfExists = TRUE;
+  rename->RootDirectory = nullptr;
+  rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::memcpy(rename->FileName, name.c_str(), rename->FileNameLength);
+  bool kept = markForDeletion(handle, false) &&
+              SetFileInformationByHandle(handle, FileBasicInfo, &basic, sizeof basic);
+  if (kept && placeholderHandle_ != INVALID) {
+    HANDLE made = toHandle(placeholderHandle_);
+    placeholderHandle_ = INVALID;
+    kept = markForDeletion(made, false);
+    CloseHandle(made);
+  }
+  if (!kept || !SetFileInformationByHandle(handle, FileRenameInfo, rename,
+                                           static_cast<DWORD>(buffer.size()))) {
     DWORD error = GetLastError();
     close();
     SetLastError(error);
     return false;
   }
   temporary_.clear();
+  handle_ = INVALID;
+  if (!CloseHandle(handle)) return false;
   return true;
+}
+
+NativeString File::temporaryName() const {
+  return temporary_.substr(temporary_.rfind(L'\\') + 1);
 }
 
 bool File::open(const NativeString& path, OpenMode mode) {
@@ -189,9 +257,16 @@ std::optional<uint64_t> File::size() {
 }
 
 void File::close() {
+  // The temporary file and the empty file made at the target go as their
+  // handles close, marked for deletion; a commit that failed after it kept
+  // them removes them by name.
   if (handle_ != INVALID) {
     CloseHandle(toHandle(handle_));
     handle_ = INVALID;
+  }
+  if (placeholderHandle_ != INVALID) {
+    CloseHandle(toHandle(placeholderHandle_));
+    placeholderHandle_ = INVALID;
   }
   if (!temporary_.empty()) {
     DeleteFileW(temporary_.c_str());

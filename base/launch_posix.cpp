@@ -89,6 +89,7 @@ void reportError(int fd, int err) {
   std::memset(&defaultAction, 0, sizeof defaultAction);
   defaultAction.sa_handler = SIG_DFL;
   sigaction(SIGPIPE, &defaultAction, nullptr);
+  sigaction(SIGXFSZ, &defaultAction, nullptr);
   sigaction(SIGCHLD, &defaultAction, nullptr);
   sigset_t none;
   sigemptyset(&none);

@@ -69,8 +69,9 @@ constexpr uint32_t CODE_NO_DATA = 232;  // the reading end of a pipe is closed
 // listed directory when the walk keeps to that one.
 constexpr uint32_t CODE_DIRECTORY_LOOP = 1921;  // ERROR_CANT_RESOLVE_FILENAME
 constexpr uint32_t CODE_OTHER_FILE_SYSTEM = 17;  // ERROR_NOT_SAME_DEVICE
-// The program's own: the current directory has been removed, so a relative
-// path leads nowhere (only POSIX lets that happen).
+// The program's own (base/error.h has the others): the current directory
+// has been removed, so a relative path leads nowhere (only POSIX lets that
+// happen).
 constexpr uint32_t CODE_CURRENT_DIRECTORY_GONE = 0x10000002;
 
 // Message box styles and the buttons a box returns.

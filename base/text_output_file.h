@@ -59,6 +59,10 @@ class TextOutputFile {
   // grows in a temporary file, not in a pipe or device.
   bool canPatch() const { return file_.isReplacement(); }
 
+  // The name of the temporary file the report grows in, beside the file it
+  // replaces; empty when it has none.
+  NativeString temporaryName() const { return file_.temporaryName(); }
+
   // Replaces the bytes at offset (below position()) by text, of the same
   // length. Throws as writeLine when that fails.
   void patch(uint64_t offset, std::string_view text);

@@ -1,6 +1,8 @@
 #!/bin/sh
-# Runs a Windows program under Wine's 64-bit loader: wine-run.sh PREFIX PROGRAM
-# [ARGUMENT...]. PREFIX is the Wine prefix, made on first use. The ANSI code
+# Runs a Windows program under Wine: wine-run.sh PREFIX PROGRAM [ARGUMENT...].
+# A 32-bit program (PE machine 0x14c) runs under the 32-bit loader, which
+# Debian's wine32 (i386) brings, any other under the 64-bit one. PREFIX is
+# the Wine prefix, made on first use. The ANSI code
 # page is 932 (a Japanese locale), Wine's own diagnostics are off, and no X
 # display is handed on unless QUORVEL_WINE_DISPLAY names one, so that a
 # message box can never wait for a click.
@@ -21,4 +23,10 @@ if [ -n "${QUORVEL_WINE_DISPLAY:-}" ]; then export DISPLAY="$QUORVEL_WINE_DISPLA
 # would wait for them). Both do nothing when they are running already.
 /usr/lib/wine/wineserver -p5 </dev/null >/dev/null 2>&1 || true
 /usr/lib/wine/wine64 cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
-exec /usr/lib/wine/wine64 "$@"
+loader=/usr/lib/wine/wine64
+header=$(od -An -tu4 -j60 -N4 "$1" 2>/dev/null | tr -d ' ' || true)
+if [ -n "$header" ] &&
+   [ "$(od -An -tx2 -j$((header + 4)) -N2 "$1" 2>/dev/null | tr -d ' ')" = 014c ]; then
+  loader=/usr/lib/wine/wine
+fi
+exec "$loader" "$@"

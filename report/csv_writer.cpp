@@ -69,7 +69,8 @@ class CsvFormat : public ReportFormat {
     } else {
       row_ += options_.utf8 ? u8"ファイル" : "ファイル";
       row_ += ',';
-      if (options_.showSize) row_ += std::to_string(scanner.size());
+      // A size that could not be read is no 0: the field stays empty.
+      if (options_.showSize && scanner.hasSize()) row_ += std::to_string(scanner.size());
       row_ += ',';
       if (options_.showTime) {
         SystemTime time;
@@ -82,10 +83,11 @@ class CsvFormat : public ReportFormat {
     output.writeLine({row_});
   }
 
-  void endDirectory(TextOutputFile& output, uint64_t total) override {
+  void endDirectory(TextOutputFile& output, uint64_t total, bool complete) override {
     uint64_t at = totalsAt_.back();
     totalsAt_.pop_back();
-    if (at == NO_ROW) return;
+    // A total that misses a size is no total: the field stays blank.
+    if (at == NO_ROW || !complete) return;
     std::string field;
     appendTotal(total, field);
     output.patch(at, field);
@@ -102,12 +104,15 @@ class CsvFormat : public ReportFormat {
 
   // Appends the field head + tail. A field with a comma, a quote or a line
   // break is quoted, its quotes doubled. One that a spreadsheet would run as
-  // a formula gets a "'" in front, which keeps it text. The bytes looked for
-  // are never the second byte of a double-byte character.
+  // a formula (its first character "=", "+", "-", "@", or a tab or line break
+  // it may skip before one) gets a "'" in front, which keeps it text; so does
+  // one that starts with "'" itself, so that a reader takes exactly one "'"
+  // off every field that starts with one. The bytes looked for are never the
+  // second byte of a double-byte character.
   void appendField(std::string_view head, std::string_view tail) {
     std::string_view first = head.empty() ? tail : head;
-    bool formula = !first.empty() &&
-                   (first[0] == '=' || first[0] == '+' || first[0] == '-' || first[0] == '@');
+    bool formula =
+        !first.empty() && std::string_view("=+-@'\t\r\n").find(first[0]) != std::string_view::npos;
     const char* const special = ",\"\r\n";
     bool quoted = head.find_first_of(special) != std::string_view::npos ||
                   tail.find_first_of(special) != std::string_view::npos;

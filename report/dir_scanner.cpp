@@ -104,6 +104,12 @@ uint64_t DirScanner::size() {
   return current_.size;
 }
 
+bool DirScanner::hasSize() {
+  if (!isValid()) return false;
+  loadDetails();
+  return !current_.detailsUnknown;
+}
+
 uint32_t DirScanner::attributes() {
   if (isValid()) loadDetails();
   return current_.attributes;

@@ -63,6 +63,10 @@ class DirScanner {
   // memory to read them (throwShortOfResources).
   uint64_t size();
   uint32_t attributes();
+  // False when the entry's details could not be read (it went away, or its
+  // directory may be listed but not searched): size() is then 0 and says
+  // nothing. Throws as size().
+  bool hasSize();
   const char* name() const;
   // The entry's name in the native form; empty when closed.
   NativeView nativeName() const { return handle_.nativeName(); }

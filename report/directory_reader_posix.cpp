@@ -37,9 +37,16 @@ void appendListed(std::vector<std::vector<ListedItem>>& blocks, std::vector<List
     for (ListedItem& item : block) {
       const std::string& name = item.nativeName();
       uint64_t packed[2] = {0, 0};
-      // A name holds no zero byte, so the padding sorts a prefix first.
+      // A name holds no zero byte, so the padding sorts a prefix first. Only
+      // ASCII is packed: past it the order is not the bytes' (UTF-16's), and
+      // 0xFF padding puts the name after ASCII and leaves the rest to
+      // listedBefore.
       for (size_t i = 0; i < 16 && i < name.size(); ++i) {
         uint64_t folded = static_cast<unsigned char>(foldCase(name[i]));
+        if (folded >= 0x80) {
+          for (; i < 16; ++i) packed[i / 8] |= uint64_t{0xFF} << (56 - 8 * (i % 8));
+          break;
+        }
         packed[i / 8] |= folded << (56 - 8 * (i % 8));
       }
       keys.push_back({packed[0], packed[1], &item});

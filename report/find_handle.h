@@ -44,6 +44,8 @@ struct DirEntry {
   // Set when size, times and the DETAIL_ATTRIBUTES bits have not been read yet;
   // FindHandle::loadDetails() reads them.
   bool detailsPending = false;
+  // Set when they could not be read: size 0 and times unknown say nothing.
+  bool detailsUnknown = false;
 
   void clear() { *this = DirEntry(); }
 };

@@ -364,6 +364,7 @@ bool FindHandle::loadDetails(DirEntry& entry) {
       // Nothing is known of the entry (it went away, or the directory can be
       // read but not searched): its times are unknown.
       entry.lastWriteTime = entry.lastAccessTime = Time();
+      entry.detailsUnknown = true;
       return true;
     }
   }

@@ -15,6 +15,12 @@ namespace qv {
 namespace {
 
 constexpr uint64_t NO_COLUMN = ~0ULL;
+// Browsers build elements to a depth of their own (Chromium 512, each level
+// of the tree takes three: li, details, ul) and lay them out to another
+// (Firefox about 200). Directories deeper than this many levels are not
+// nested: each is an item of the deepest list, indented as deep as it is,
+// its contents following it, not folded.
+constexpr size_t MAX_NESTED_LEVELS = 50;
 constexpr std::string_view EMPTY_SIZE = "              ";  // 14, as the size column
 
 const char* const PAGE_HEAD[] = {
@@ -56,8 +62,11 @@ class HtmlFormat : public ReportFormat {
   void entry(TextOutputFile& output, DirScanner& scanner, bool isDirectory,
              NativeView nativeDirectory, bool entered) override {
     line_.clear();
+    startItem();
     if (isDirectory) {
-      line_ += entered ? "<li><details open><summary>" : "<li><details><summary>";
+      // Columns holds the listed directory's level and each nested one's.
+      const bool flat = flatLevels_ > 0 || (entered && columnsAt_.size() > MAX_NESTED_LEVELS);
+      if (!flat) line_ += entered ? "<details open><summary>" : "<details><summary>";
       uint64_t columnAt = NO_COLUMN;
       if (options_.directorySizes) {
         line_ += "<span class=\"c\">";
@@ -72,6 +81,14 @@ class HtmlFormat : public ReportFormat {
       }
       line_ += '[';
       appendText(scanner.nativeName(), line_);
+      if (flat) {
+        output.writeLine({line_, "]</li>"});
+        if (entered) {
+          columnsAt_.push_back(columnAt);
+          ++flatLevels_;
+        }
+        return;
+      }
       line_ += "]</summary>";
       if (entered) {
         columnsAt_.push_back(columnAt);
@@ -81,7 +98,6 @@ class HtmlFormat : public ReportFormat {
       }
       return;
     }
-    line_ += "<li>";
     if (options_.showSize || options_.showTime || options_.showAttributes) {
       line_ += "<span class=\"c\">";
       appendFileColumns(scanner, options_, line_);
@@ -101,7 +117,7 @@ class HtmlFormat : public ReportFormat {
     output.writeLine({line_});
   }
 
-  void endDirectory(TextOutputFile& output, uint64_t total) override {
+  void endDirectory(TextOutputFile& output, uint64_t total, bool complete) override {
     uint64_t at = columnsAt_.back();
     columnsAt_.pop_back();
     if (at != NO_COLUMN) {
@@ -112,7 +128,13 @@ class HtmlFormat : public ReportFormat {
         column.clear();
         appendSizeColumn(total, true, column);
       }
+      // A lower bound: a size beneath could not be read.
+      if (!complete) column[column.size() - 2] = '+';
       output.patch(at, column);
+    }
+    if (flatLevels_ > 0) {
+      --flatLevels_;
+      return;
     }
     output.writeLine({"</ul></details>", columnsAt_.empty() ? "" : "</li>"});
   }
@@ -123,7 +145,7 @@ class HtmlFormat : public ReportFormat {
     if (options_.showSize || options_.directorySizes || options_.summary) {
       line += u8"、";
       appendGrouped(counts.bytes, line);
-      line += u8" バイト";
+      line += counts.unsizedFiles > 0 ? u8" バイト以上" : u8" バイト";
     }
     line += "</p>";
     output.writeLine({line});
@@ -195,7 +217,19 @@ class HtmlFormat : public ReportFormat {
   }
 
   const ReportOptions& options_;
+  // Opens an entry's item, indented by the levels written flat.
+  void startItem() {
+    if (flatLevels_ == 0) {
+      line_ += "<li>";
+      return;
+    }
+    size_t tenths = flatLevels_ * 16;
+    line_ += "<li style=\"margin-left: " + std::to_string(tenths / 10) + '.' +
+             std::to_string(tenths % 10) + "em\">";
+  }
+
   std::string line_;
+  size_t flatLevels_ = 0;  // the open directories written flat, the deepest
   // For each open directory, where its size column is (NO_COLUMN for none).
   std::vector<uint64_t> columnsAt_;
 };

@@ -44,7 +44,8 @@ class JsonFormat : public ReportFormat {
       line += ']';
       if (options_.directorySizes) line += R"(,"size":0)";
     } else {
-      if (options_.showSize) {
+      // A size that could not be read is left out, as no 0 is known.
+      if (options_.showSize && scanner.hasSize()) {
         line += R"(,"size":)";
         line += std::to_string(scanner.size());
       }
@@ -62,11 +63,16 @@ class JsonFormat : public ReportFormat {
     put(output, line, true, true);
   }
 
-  void endDirectory(TextOutputFile& output, uint64_t total) override {
+  void endDirectory(TextOutputFile& output, uint64_t total, bool complete) override {
     --depth_;
     std::string line(depth_ * 2, ' ');
     line += ']';
-    if (options_.directorySizes) line += R"(,"size":)" + std::to_string(total);
+    // A total that misses a size that could not be read is only a lower
+    // bound, named so: a reader looking for "size" finds none.
+    if (options_.directorySizes) {
+      line += complete ? R"(,"size":)" : R"(,"sizeAtLeast":)";
+      line += std::to_string(total);
+    }
     line += '}';
     put(output, line, false, true);
   }
@@ -75,7 +81,8 @@ class JsonFormat : public ReportFormat {
     std::string line = R"({"type":"report","directories":)" + std::to_string(counts.directories) +
                        R"(,"files":)" + std::to_string(counts.files);
     if (options_.showSize || options_.directorySizes || options_.summary) {
-      line += R"(,"bytes":)" + std::to_string(counts.bytes);
+      line += counts.unsizedFiles == 0 ? R"(,"bytes":)" : R"(,"bytesAtLeast":)";
+      line += std::to_string(counts.bytes);
     }
     line += '}';
     put(output, line, true, true);

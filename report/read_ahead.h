@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/thread.h"
 #include "report/walk_observer.h"
 
 namespace qv {
@@ -47,7 +48,8 @@ template <typename Work>
 void startThreadsUpTo(std::vector<std::thread>& threads, size_t wanted, size_t limit, Work work) {
   while (wanted-- > 0 && threads.size() < limit) {
     try {
-      threads.emplace_back(work, threads.size());
+      threads.reserve(threads.size() + 1);
+      threads.push_back(startThread([work, index = threads.size()] { work(index); }));
     } catch (const std::exception&) {
       return;
     }

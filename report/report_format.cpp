@@ -16,6 +16,20 @@ int64_t daysFromCivil(int64_t year, unsigned month, unsigned day) {
   return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
 }
 
+// The date of the proleptic Gregorian calendar days after 1970-01-01.
+void civilFromDays(int64_t days, SystemTime& date) {
+  days += 719468;
+  const int64_t era = (days >= 0 ? days : days - 146096) / 146097;
+  const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
+  const unsigned yearOfEra =
+      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const unsigned monthFromMarch = (5 * dayOfYear + 2) / 153;
+  date.day = static_cast<uint16_t>(dayOfYear - (153 * monthFromMarch + 2) / 5 + 1);
+  date.month = static_cast<uint16_t>(monthFromMarch < 10 ? monthFromMarch + 3 : monthFromMarch - 9);
+  date.year = static_cast<uint16_t>(era * 400 + yearOfEra + (date.month <= 2));
+}
+
 void appendTwoDigits(unsigned value, std::string& text) {
   text += static_cast<char>('0' + value / 10 % 10);
   text += static_cast<char>('0' + value % 10);
@@ -44,7 +58,20 @@ bool appendIsoTime(Time time, std::string& text) {
   int64_t utc = time.seconds();
   int64_t asUtc = daysFromCivil(local.year, local.month, local.day) * 86400 + local.hour * 3600 +
                   local.minute * 60 + local.second;
-  int64_t offsetMinutes = (asUtc - utc) / 60;
+  int64_t offsetSeconds = asUtc - utc;
+  // The offset has whole minutes and the year four digits in this form. A
+  // zone's old offset with seconds (its local mean time, +09:18:59) or a
+  // local year past 9999 is written as UTC, the same instant.
+  bool inUtc = offsetSeconds % 60 != 0 || local.year > 9999;
+  if (inUtc) {
+    int64_t days = (utc >= 0 ? utc : utc - 86399) / 86400;
+    auto secondOfDay = static_cast<unsigned>(utc - days * 86400);
+    civilFromDays(days, local);
+    local.hour = static_cast<uint16_t>(secondOfDay / 3600);
+    local.minute = static_cast<uint16_t>(secondOfDay / 60 % 60);
+    local.second = static_cast<uint16_t>(secondOfDay % 60);
+    if (local.year > 9999) return false;
+  }
   const unsigned yearDigits[] = {local.year / 100u, local.year % 100u};
   for (unsigned part : yearDigits) appendTwoDigits(part, text);
   text += '-';
@@ -57,6 +84,11 @@ bool appendIsoTime(Time time, std::string& text) {
   appendTwoDigits(local.minute, text);
   text += ':';
   appendTwoDigits(local.second, text);
+  if (inUtc) {
+    text += 'Z';
+    return true;
+  }
+  int64_t offsetMinutes = offsetSeconds / 60;
   text += offsetMinutes < 0 ? '-' : '+';
   if (offsetMinutes < 0) offsetMinutes = -offsetMinutes;
   appendTwoDigits(static_cast<unsigned>(offsetMinutes / 60), text);

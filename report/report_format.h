@@ -38,8 +38,9 @@ class ReportFormat {
 
   // Ends the contents of the directory entered last (the listed directory
   // comes last). total: the size of the files listed beneath it, at every
-  // level, when directorySizes asks for it.
-  virtual void endDirectory(TextOutputFile& output, uint64_t total) = 0;
+  // level, when directorySizes asks for it; complete is false when the size
+  // of one of them could not be read, and total is then a lower bound.
+  virtual void endDirectory(TextOutputFile& output, uint64_t total, bool complete) = 0;
 
   // Writes what comes after the entries: counts is what the walk listed.
   virtual void end(TextOutputFile& output, const WalkCounts& counts) = 0;
@@ -56,9 +57,10 @@ std::unique_ptr<ReportFormat> makeHtmlFormat(const ReportOptions& options);
 
 // Helpers the forms share.
 
-// Appends time as local time in ISO 8601 with the offset from UTC that the
-// local time has then: 2002-10-14T09:05:03+09:00. False, appending nothing,
-// when it does not convert.
+// Appends time as local time in RFC 3339 with the offset from UTC that the
+// local time has then: 2002-10-14T09:05:03+09:00; as UTC (1887-06-01T00:00:00Z)
+// when the offset has seconds or the local year is past 9999. False,
+// appending nothing, when it does not convert or its year in UTC is past 9999.
 bool appendIsoTime(Time time, std::string& text);
 
 }  // namespace qv

@@ -23,6 +23,7 @@ void ReportWriter::generate(const Path& outputPath, const Path& inputSpec) {
     generateReport(outputPath, inputSpec);
   } catch (const std::bad_alloc&) {
     format_ = nullptr;
+    temporaryName_.clear();
     throwError(CODE_NOT_ENOUGH_MEMORY);
   }
 }
@@ -54,6 +55,7 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
 
   unreadable = UnreadableDirectories();
   loops = UnreadableDirectories();
+  unsized = UnreadableDirectories();
   TextOutputFile output;
   try {
     if (options.standardOutput) {
@@ -62,11 +64,18 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
       output.open(outputPath, false, true);
     }
     if (options.lineFeed) output.setLineEnd("\n");
+    Path outputDirectory, outputName;
+    bool outputSplit =
+        !options.standardOutput && splitFullPath(outputPath, outputDirectory, outputName);
+    // A named temporary file is gone once the report is done: a report of
+    // its own tree does not list it.
+    temporaryName_ = outputSplit ? output.temporaryName() : NativeString();
+    temporaryDirectory_ = outputSplit ? outputDirectory.shown().copy() : String();
     // The sizes of directories go back into lines already written.
     std::unique_ptr<ReportFormat> format = makeReportFormat(options);
     bool patches = options.directorySizes && options.format != OutputFormat::JSON &&
                    (options.format != OutputFormat::TEXT || !options.pathList);
-    if (patches && !output.canPatch()) throwError(CODE_INVALID_FUNCTION);
+    if (patches && !output.canPatch()) throwError(SIZES_NEED_A_FILE);
     format_ = format.get();
     if (format) format->begin(output, directory, nativeDirectory);
     std::string header = "[";
@@ -83,10 +92,7 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     // directory: a report lists the file it replaces, or its own new entry.
     // Elsewhere the listing of the check stands (a large directory is read
     // once).
-    Path outputDirectory, outputName;
-    bool readAgain = !options.standardOutput &&
-                     splitFullPath(outputPath, outputDirectory, outputName) &&
-                     outputDirectory.native() == nativeDirectory;
+    bool readAgain = outputSplit && outputDirectory.native() == nativeDirectory;
     counts = WalkCounts();
     if (!readAgain || root.open(directory, nativeDirectory, links)) {
       walk(output, root, nativePattern, String(), nativeDirectory);
@@ -100,9 +106,11 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
       output.writeLine({summaryLine(counts)});
     }
     format_ = nullptr;
+    temporaryName_.clear();
     output.close();
   } catch (const Exception& exception) {
     format_ = nullptr;
+    temporaryName_.clear();
     // Whoever reads standard output may stop early (a pager quit, head
     // done): the report simply ends there.
     bool readerGone = exception.code() == CODE_BROKEN_PIPE || exception.code() == CODE_NO_DATA;

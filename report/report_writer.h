@@ -65,6 +65,9 @@ struct WalkCounts {
   uint64_t directories = 0;
   uint64_t files = 0;
   uint64_t bytes = 0;
+  // Files whose size was asked for but could not be read: bytes and the
+  // totals above them are then only lower bounds.
+  uint64_t unsizedFiles = 0;
 };
 
 // The two-byte glyphs of the tree drawing, code page 932.
@@ -129,6 +132,9 @@ class ReportWriter {
   // being walked.
   UnreadableDirectories unreadable;
   UnreadableDirectories loops;
+  // The directories holding files whose size a total needed and could not
+  // be read (listed but not searchable, or gone), counted once each.
+  UnreadableDirectories unsized;
 
   // Called now and then while the walk runs (as it reads each directory, and
   // every few hundred lines): what has been listed so far and the full path
@@ -172,6 +178,10 @@ class ReportWriter {
   // The writer of a CSV, JSON or HTML report while generate() runs one.
   ReportFormat* format_ = nullptr;
   WalkObserver* observer_ = nullptr;
+  // While generate() runs: the temporary file the report grows in, which
+  // the walk does not list, and the directory it is in.
+  NativeString temporaryName_;
+  String temporaryDirectory_;
   // nativeDirectory: with utf8, the scanned directory's native path, ending
   // in the separator.
   void appendEntryText(DirScanner& scanner, bool isDirectory, std::string& text,

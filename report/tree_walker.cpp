@@ -27,6 +27,7 @@ struct Level {
   String prefix;
   NativeString nativeDirectory;
   uint64_t total = 0;
+  bool totalComplete = true;  // every size in total was read
   uint64_t columnAt = NO_COLUMN;
 };
 
@@ -96,9 +97,13 @@ void ReportWriter::walk(TextOutputFile& output, const DirectoryListing& director
       scan.next();
     }
   };
-  auto advanceFiles = [&plan](DirScanner& scan) {
+  auto isTemporaryFile = [this](const DirScanner& scan) {
+    return !temporaryName_.empty() && scan.nativeName() == temporaryName_ &&
+           scan.directory() == temporaryDirectory_;
+  };
+  auto advanceFiles = [&plan, &isTemporaryFile](DirScanner& scan) {
     while (scan.isValid() && (scan.hasAnyAttribute(plan.skipAttributes | ATTRIBUTE_DIRECTORY) ||
-                              plan.excludes(scan.nativeName()))) {
+                              plan.excludes(scan.nativeName()) || isTemporaryFile(scan))) {
       scan.next();
     }
   };
@@ -114,15 +119,21 @@ void ReportWriter::walk(TextOutputFile& output, const DirectoryListing& director
   const EntryBefore directoryOrder = entryOrder(options.order, options.reverse, true);
   const EntryBefore fileOrder = entryOrder(options.order, options.reverse, false);
   // A total wider than the column (100 GB and more) is shown in 1,024 steps.
-  auto sizeColumn = [this](uint64_t total) {
+  // A total that misses the size of a file which could not be read is a
+  // lower bound, marked "+" after its digits.
+  auto sizeColumn = [this](uint64_t total, bool complete = true) {
     std::string column;
     appendSizeColumn(total, options.humanSizes, column);
     if (column.size() + 1 > EMPTY_SIZE_COLUMN.size()) {
       column.clear();
       appendSizeColumn(total, true, column);
     }
+    if (!complete) column[column.size() - 2] = '+';
     return column;
   };
+  // Where a size adds to a total a program reads; the text report's own
+  // column shows 0 for a size that could not be read, as it always has.
+  const bool totals = sizes || options.summary || (format != nullptr && options.showSize);
   const char separator[] = {PATH_SEPARATOR, '\0'};
   counts = WalkCounts();
   // The read-ahead goes in the listing's order: only a sort that puts the
@@ -219,11 +230,18 @@ void ReportWriter::walk(TextOutputFile& output, const DirectoryListing& director
     directories.close();
 
     DirScanner& files = level.files;
+    bool unsizedNoted = false;
     while (files.isValid()) {
       if (format != nullptr) {
         format->entry(output, files, false, level.nativeDirectory, false);
       } else {
         appendEntryText(files, false, text, level.nativeDirectory);
+      }
+      if (totals && !files.hasSize()) {
+        ++counts.unsizedFiles;
+        level.totalComplete = false;
+        if (!unsizedNoted) unsized.note(files.directory());
+        unsizedNoted = true;
       }
       if (sizes) level.total += files.size();
       if (options.summary || (format != nullptr && (options.showSize || sizes))) {
@@ -242,10 +260,16 @@ void ReportWriter::walk(TextOutputFile& output, const DirectoryListing& director
       }
     }
     const uint64_t total = level.total;
-    if (sizeColumns && level.columnAt != NO_COLUMN) output.patch(level.columnAt, sizeColumn(total));
-    if (format != nullptr) format->endDirectory(output, total);
+    const bool complete = level.totalComplete;
+    if (sizeColumns && level.columnAt != NO_COLUMN) {
+      output.patch(level.columnAt, sizeColumn(total, complete));
+    }
+    if (format != nullptr) format->endDirectory(output, total, complete);
     levels.pop_back();
-    if (!levels.empty()) levels.back()->total += total;
+    if (!levels.empty()) {
+      levels.back()->total += total;
+      levels.back()->totalComplete = levels.back()->totalComplete && complete;
+    }
   }
 }
 
@@ -257,6 +281,8 @@ std::string ReportWriter::summaryLine(const WalkCounts& walked) const {
   line += options.utf8 ? u8" ファイル、" : " ファイル、";
   appendGrouped(walked.bytes, line);
   line += options.utf8 ? u8" バイト" : " バイト";
+  // Some sizes could not be read: the sum is at least this.
+  if (walked.unsizedFiles > 0) line += options.utf8 ? u8"以上" : "以上";
   return line;
 }
 

@@ -16,8 +16,11 @@ namespace qv {
 char foldCase(char c);
 
 // The order of an NTFS directory listing, which the walk follows: true when
-// name a comes before b, compared with ASCII letters as upper case, ties
-// broken by the exact bytes; for UTF-16 names (Windows), by the code units.
+// name a comes before b, compared by UTF-16 code units with ASCII letters as
+// upper case, ties broken by the exact bytes or units. UTF-8 names (POSIX)
+// are compared as their UTF-16 would be (a character past U+FFFF before
+// U+E000 to U+FFFF); a byte that is no UTF-8 sorts just before the
+// characters its value would lead.
 bool listedBefore(std::string_view a, std::string_view b);
 bool listedBefore(std::wstring_view a, std::wstring_view b);
 

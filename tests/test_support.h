@@ -146,11 +146,15 @@ struct RunOptions {
   long stackLimitBytes = 0;
   long descriptorLimit = 0;
   long memoryLimitBytes = 0;  // of the address space
+  long fileSizeLimitBytes = 0;
   bool removeWorkingDirectory = false;
 };
 
 // The quorvel program's path, as this platform's own programs name it.
 std::string quorvelPath();
+// The path of a program of the build, as the build names it (under Wine a
+// path of the host), as this platform's own programs name it.
+std::string builtProgramPath(const std::string& path);
 
 // Runs the quorvel program (or options.program) with arguments (as native
 // bytes) and waits for it, reading its standard output and error as they come.

@@ -19,6 +19,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace qv::test {
 
@@ -190,6 +191,10 @@ std::string quorvelPath() {
   return QUORVEL_EXECUTABLE;
 }
 
+std::string builtProgramPath(const std::string& path) {
+  return path;
+}
+
 bool runningAsRoot() {
   return geteuid() == 0;
 }
@@ -210,15 +215,13 @@ RunResult runQuorvel(const std::vector<std::string>& arguments, const RunOptions
     if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
       _exit(126);
     if (options.removeWorkingDirectory && rmdir(options.workingDirectory.c_str()) != 0) _exit(126);
-    if (options.stackLimitBytes > 0) {
-      rlimit limit{static_cast<rlim_t>(options.stackLimitBytes),
-                   static_cast<rlim_t>(options.stackLimitBytes)};
-      if (setrlimit(RLIMIT_STACK, &limit) != 0) _exit(126);
-    }
-    if (options.memoryLimitBytes > 0) {
-      rlimit limit{static_cast<rlim_t>(options.memoryLimitBytes),
-                   static_cast<rlim_t>(options.memoryLimitBytes)};
-      if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(126);
+    const std::pair<decltype(RLIMIT_STACK), long> byteLimits[] = {
+        {RLIMIT_STACK, options.stackLimitBytes},
+        {RLIMIT_AS, options.memoryLimitBytes},
+        {RLIMIT_FSIZE, options.fileSizeLimitBytes}};
+    for (const auto& [resource, bytes] : byteLimits) {
+      rlimit limit{static_cast<rlim_t>(bytes), static_cast<rlim_t>(bytes)};
+      if (bytes > 0 && setrlimit(resource, &limit) != 0) _exit(126);
     }
     if (options.descriptorLimit > 0) {
       // Nothing the test process inherited counts against the limit.

@@ -103,7 +103,10 @@ std::string quote(const std::string& argument) {
 // Built on a POSIX host for Wine, the path is a Unix one, which Wine turns
 // into one of its drive paths.
 std::string quorvelPath() {
-  std::string path = QUORVEL_EXECUTABLE;
+  return builtProgramPath(QUORVEL_EXECUTABLE);
+}
+
+std::string builtProgramPath(const std::string& path) {
   if (path.empty() || path[0] != '/') return path;
   using ToDos = WCHAR* (*)(const char*);
   auto toDos = reinterpret_cast<ToDos>(reinterpret_cast<void*>(

@@ -219,7 +219,9 @@ TEST_F(CommandLineOptionsTest, OutDashIsStandardOutputAndOnlyTheLastOutCounts) {
   RunResult pipe = run({"in", in_, "out", "/dev/stdout", "du"});
   EXPECT_EQ(pipe.status, 2);
   EXPECT_EQ(pipe.out, "");
-  EXPECT_EQ(pipe.err.rfind("Quorvel: out /dev/stdout: ", 0), 0u) << pipe.err;
+  EXPECT_EQ(pipe.err,
+            u8"Quorvel: out /dev/stdout: du の合計は書いた行に後から入れるため、"
+            u8"通常のファイルが必要です (json なら使えます)\n");
   // A file named "-" is reached by a path.
   RunResult dashFile = run({"in", in_, "out", "./-"});
   EXPECT_EQ(dashFile.out, "");

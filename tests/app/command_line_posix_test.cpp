@@ -4,6 +4,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -12,7 +13,10 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <iostream>
+#include <memory>
 #include <set>
 #include <string>
 #include <thread>
@@ -105,6 +109,31 @@ std::vector<std::string> splitLines(const std::string& text) {
   }
   return result;
 }
+
+// The directory source seen at mountPoint through bindfs, while the object lives; nothing
+// when FUSE or bindfs is missing.
+class FuseMount {
+ public:
+  FuseMount(const std::string& source, const std::string& mountPoint) : mountPoint_(mountPoint) {
+    std::string command = "bindfs '" + source + "' '" + mountPoint + "' 2>/dev/null";
+    mounted_ = std::system(command.c_str()) == 0;
+  }
+  ~FuseMount() {
+    // Lazily, so that a program a failed test left running does not keep it.
+    if (mounted_ &&
+        std::system(("fusermount -u -z '" + mountPoint_ + "' 2>/dev/null").c_str()) != 0 &&
+        std::system(("umount -l '" + mountPoint_ + "'").c_str()) != 0) {
+      // The temporary directory's clean-up says what is left.
+    }
+  }
+  FuseMount(const FuseMount&) = delete;
+  FuseMount& operator=(const FuseMount&) = delete;
+  bool mounted() const { return mounted_; }
+
+ private:
+  std::string mountPoint_;
+  bool mounted_ = false;
+};
 
 // A temporary directory holding in/ with
 //   a.txt (5 bytes, fixed time), sub/b.txt,
@@ -256,6 +285,21 @@ class CommandLineTest : public ::testing::Test {
   }
   std::string errPath() const { return logs_ / "stderr.txt"; }
 
+  // The directories a report is written into: the test's own, whose file
+  // system makes files without a name (O_TMPFILE), and, when FUSE and
+  // bindfs are there, one seen through bindfs, which cannot (as NFS and SMB
+  // mounts). Each is empty but for what the test puts there.
+  std::vector<std::string> reportPlaces() {
+    makeDirs(dir_ / "local");
+    std::vector<std::string> places = {dir_ / "local"};
+    if (!fuse_) {
+      fuse_ = std::make_unique<FuseMount>(fuseSource_.path(), fuseView_.path());
+      if (!fuse_->mounted()) std::cerr << "[ SKIPPED  ] the FUSE case: no bindfs mount\n";
+    }
+    if (fuse_->mounted()) places.push_back(fuseView_.path());
+    return places;
+  }
+
   // The temporary files the program leaves in directory.
   static std::vector<std::string> temporaryFiles(const std::string& directory) {
     std::vector<std::string> found;
@@ -267,6 +311,9 @@ class CommandLineTest : public ::testing::Test {
 
   TempDir dir_;
   TempDir logs_;
+  TempDir fuseSource_;
+  TempDir fuseView_;
+  std::unique_ptr<FuseMount> fuse_;
 };
 
 // ---------------------------------------------------------------------------
@@ -689,6 +736,78 @@ TEST_F(CommandLineTest, UnreadableDirectoriesAreListedEmptyAndWarnedAbout) {
   }
 }
 
+TEST_F(CommandLineTest, MessagesShowControlCharactersOfNamesAsQuestionMarks) {
+  // A line break would forge a line of the message, an escape sequence would
+  // clear the screen or set the terminal's title.
+  const std::string breakName = "two\nlines";
+  const std::string escapeName = "\x1b]2;title\x07\x1b[2J";
+  for (const std::string& name : {breakName, escapeName}) {
+    makeDirs(dir_ / "in/" + name);
+    ASSERT_EQ(chmod((dir_ / "in/" + name).c_str(), 0), 0);
+  }
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"in", "$T/in/", "out", "r.txt"},
+       u8"Quorvel: 警告: 読み取れないディレクトリが 2 個あり、一覧にはその中身がありません:\n"
+       "  $T/in/?]2;title??[2J/\n  $T/in/two?lines/\n"},
+      {{"in", "$T/in/", "out", "$T/no\x1b[2J/r.txt"},
+       failure("out $T/no?[2J/r.txt", PATH_NOT_FOUND)},
+      {{"\x1b[2J"}, unknownOption("?[2J")},
+      {{"depth", "\x1b[2J"}, u8"Quorvel: depth ?[2J: 0 以上の整数ではありません\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.arguments.back());
+    RunResult result = run(c.arguments, {"", {}, true});
+    EXPECT_EQ(result.err, expand(c.err));
+  }
+}
+
+TEST_F(CommandLineTest, SizesThatCannotBeReadAreNoZeroInTheFormsForPrograms) {
+  // locked may be listed but not searched: its file's size cannot be read.
+  makeDirs(dir_ / "sz/locked");
+  writeFile(dir_ / "sz/locked/hidden-size.txt", "12345");
+  writeFile(dir_ / "sz/seen.txt", "abc");
+  ASSERT_EQ(chmod((dir_ / "sz/locked").c_str(), 0444), 0);
+  const std::string warning = expand(
+      u8"Quorvel: 警告: サイズを読み取れないファイルのあるディレクトリが 1 個あり、"
+      u8"合計はその分を含みません:\n  $T/sz/locked/\n");
+  const std::string p = dir_ / "sz/";
+  struct Case {
+    std::vector<std::string> options;
+    std::string report;
+  } cases[] = {
+      {{"json", "s", "du", "lf"},
+       "[\n{\"type\":\"directory\",\"name\":\"" + p +
+           "\",\"contents\":[\n"
+           "  {\"type\":\"directory\",\"name\":\"locked\",\"contents\":[\n"
+           "    {\"type\":\"file\",\"name\":\"hidden-size.txt\"}\n"
+           "  ],\"sizeAtLeast\":0},\n"
+           "  {\"type\":\"file\",\"name\":\"seen.txt\",\"size\":3}\n"
+           "],\"sizeAtLeast\":3},\n"
+           "{\"type\":\"report\",\"directories\":1,\"files\":2,\"bytesAtLeast\":3}\n]\n"},
+      {{"csv", "s", "du", "lf", "utf8"},
+       u8"\uFEFFパス,名前,種類,サイズ,更新日時,属性\n" + p + u8"locked,locked,ディレクトリ," +
+           std::string(20, ' ') + ",,\n" + p +
+           u8"locked/hidden-size.txt,hidden-size.txt,ファイル,,,\n" + p +
+           u8"seen.txt,seen.txt,ファイル,3,,\n"},
+      {{"du", "summary", "utf8", "lf"},
+       "[" + p + "]\n" + u8"├              0+ [locked]\n" + u8"｜└hidden-size.txt\n" +
+           u8"└seen.txt\n" + u8"1 ディレクトリ、2 ファイル、3 バイト以上\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.options.front());
+    std::vector<std::string> arguments = {"in", "$T/sz/", "out", "r.txt"};
+    arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+    RunResult result = run(arguments, {"", {}, true});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, warning);
+    EXPECT_EQ(readFile(dir_ / "r.txt"), c.report);
+  }
+}
+
 TEST_F(CommandLineTest, AnInputDirectoryWhoseNameIsNotUtf8IsListed) {
   const std::string name = "\xff\xfe";
   makeDirs(dir_ / ("odd/" + name + "/deeper"));
@@ -903,24 +1022,60 @@ TEST_F(CommandLineTest, APipeOrAFifoAsOutputIsWrittenInPlace) {
 }
 
 TEST_F(CommandLineTest, ASignalDuringARunLeavesThePreviousReportAndNoTemporaryFile) {
+  // SIGQUIT would leave a core dump beside the report.
+  rlimit noCore{0, 0};
+  ASSERT_EQ(setrlimit(RLIMIT_CORE, &noCore), 0);
   const std::string old = "previous report\r\n";
-  for (int signal : {SIGINT, SIGTERM, SIGHUP}) {
-    SCOPED_TRACE(strsignal(signal));
-    writeFile(dir_ / "r.txt", old);
-    pid_t pid = startStopped("after-writes=1", {"in", bigTree(), "out", "r.txt"});
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-    ASSERT_TRUE(WIFSTOPPED(status));
-    // Halfway through, the new report grows in a temporary file, one without
-    // a name where the file system allows it.
-    EXPECT_EQ(readFile(dir_ / "r.txt"), old);
-    EXPECT_LE(temporaryFiles(dir_.path()).size(), 1u);
-    kill(pid, signal);
-    kill(pid, SIGCONT);
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
-    EXPECT_EQ(readFile(dir_ / "r.txt"), old);
-    EXPECT_EQ(entriesOf(dir_.path()), (std::set<std::string>{"in", "r.txt"}));
+  for (const std::string& place : reportPlaces()) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE,
+                       SIGVTALRM, SIGRTMIN + 1}) {
+      SCOPED_TRACE(place + ", " + strsignal(signal));
+      for (bool existed : {true, false}) {
+        SCOPED_TRACE(existed ? "a report was there" : "no report was there");
+        std::remove((place + "/r.txt").c_str());
+        if (existed) writeFile(place + "/r.txt", old);
+        pid_t pid = startStopped("after-writes=1", {"in", bigTree(), "out", place + "/r.txt"});
+        int status = 0;
+        ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+        ASSERT_TRUE(WIFSTOPPED(status));
+        // Halfway through, the new report grows in a temporary file, one
+        // without a name where the file system allows it.
+        EXPECT_EQ(readFile(place + "/r.txt"), existed ? old : "");
+        EXPECT_LE(temporaryFiles(place).size(), 1u);
+        kill(pid, signal);
+        kill(pid, SIGCONT);
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signal) << status;
+        EXPECT_EQ(entriesOf(place),
+                  existed ? std::set<std::string>{"r.txt"} : std::set<std::string>{});
+        if (existed) {
+          EXPECT_EQ(readFile(place + "/r.txt"), old);
+        }
+      }
+    }
+  }
+}
+
+TEST_F(CommandLineTest, AFileSizeLimitFailsTheRunWithItsReasonAndLeavesNothingBehind) {
+  const std::string old = "previous report\r\n";
+  RunOptions limited;
+  limited.fileSizeLimitBytes = 4096;
+  for (const std::string& place : reportPlaces()) {
+    for (bool existed : {true, false}) {
+      SCOPED_TRACE(place + (existed ? ", a report was there" : ", no report was there"));
+      std::remove((place + "/r.txt").c_str());
+      if (existed) writeFile(place + "/r.txt", old);
+      RunResult result = run({"in", bigTree(), "out", place + "/r.txt"}, limited);
+      EXPECT_EQ(result.status, 2);
+      EXPECT_EQ(result.err,
+                failure("out " + place + "/r.txt",
+                        u8"ファイルのサイズが大きすぎるため、この操作を完了できません。"));
+      EXPECT_EQ(entriesOf(place),
+                existed ? std::set<std::string>{"r.txt"} : std::set<std::string>{});
+      if (existed) {
+        EXPECT_EQ(readFile(place + "/r.txt"), old);
+      }
+    }
   }
 }
 
@@ -1016,17 +1171,25 @@ TEST_F(CommandLineTest, RootGivesTheReportTheOwnerOfTheFileItOpenedNeverALinkedO
 
 TEST_F(CommandLineTest, AReportOfItsOwnDirectoryListsNoTemporaryFile) {
   // With hidden entries listed, the report growing in the listed directory
-  // must not show up in itself under a name that is gone once it is done.
-  makeDirs(dir_ / "own");
-  writeFile(dir_ / "own/a.txt", "a");
-  for (const char* existing : {"", "old report\r\n"}) {
-    SCOPED_TRACE(*existing ? "replacing a report" : "a new report");
-    if (*existing) writeFile(dir_ / "own/r.txt", existing);
-    RunResult result = run({"in", dir_ / "own/", "hidden", "out", dir_ / "own/r.txt"});
-    ASSERT_EQ(result.status, 0) << result.err;
-    std::string report = readFile(dir_ / "own/r.txt");
-    EXPECT_FALSE(contains(report, ".quorvel-")) << report;
-    EXPECT_EQ(temporaryFiles(dir_ / "own"), std::vector<std::string>{});
+  // must not show up in itself under a name that is gone once it is done:
+  // neither when the report is at the top of the tree nor further down.
+  for (const std::string& place : reportPlaces()) {
+    makeDirs(place + "/own/sub");
+    writeFile(place + "/own/a.txt", "a");
+    for (const char* out : {"/own/r.txt", "/own/sub/r.txt"}) {
+      for (const char* existing : {"", "old report\r\n"}) {
+        SCOPED_TRACE(place + out + (*existing ? ", replacing a report" : ", a new report"));
+        std::remove((place + out).c_str());
+        if (*existing) writeFile(place + out, existing);
+        RunResult result = run({"in", place + "/own/", "hidden", "out", place + out});
+        ASSERT_EQ(result.status, 0) << result.err;
+        std::string report = readFile(place + out);
+        EXPECT_FALSE(contains(report, ".quorvel-")) << report;
+        EXPECT_TRUE(contains(report, "r.txt")) << report;
+        EXPECT_EQ(temporaryFiles(place + "/own"), std::vector<std::string>{});
+        EXPECT_EQ(temporaryFiles(place + "/own/sub"), std::vector<std::string>{});
+      }
+    }
   }
 }
 

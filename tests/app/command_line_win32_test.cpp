@@ -179,6 +179,85 @@ TEST_F(CommandLineTest, AReadOnlyReportIsKeptAndNoTemporaryFileLeft) {
   EXPECT_EQ(listDirectory(dir_.path()), (std::vector<std::string>{"in", "old.txt"}));
 }
 
+// Starts the program that stops after its first write to the report's
+// replacement, waits until it has, and ends it from outside as Task Manager
+// or taskkill /F would.
+void killHalfway(const std::vector<std::string>& arguments, const std::string& directory) {
+  std::string commandLine =
+      "\"" + builtProgramPath(QUORVEL_STOPPED_EXECUTABLE) + "\" after-writes=1";
+  // A backslash before the closing quote is doubled, or it would escape it.
+  for (const std::string& argument : arguments) {
+    commandLine += " \"" + argument + (argument.back() == '\\' ? "\\\"" : "\"");
+  }
+  SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+  HANDLE outRead, outWrite;
+  ASSERT_TRUE(CreatePipe(&outRead, &outWrite, &inherit, 0));
+  SetHandleInformation(outRead, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOA startup = {};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdOutput = outWrite;
+  startup.hStdError = outWrite;
+  PROCESS_INFORMATION process = {};
+  BOOL started = CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, 0, nullptr,
+                                directory.c_str(), &startup, &process);
+  CloseHandle(outWrite);
+  ASSERT_TRUE(started);
+  std::string said;
+  char buffer[64];
+  DWORD count = 0;
+  while (said.find("stopped") == std::string::npos &&
+         ReadFile(outRead, buffer, sizeof buffer, &count, nullptr) && count > 0) {
+    said.append(buffer, count);
+  }
+  CloseHandle(outRead);
+  EXPECT_NE(said.find("stopped"), std::string::npos) << said;
+  TerminateProcess(process.hProcess, 1);
+  WaitForSingleObject(process.hProcess, INFINITE);
+  CloseHandle(process.hThread);
+  CloseHandle(process.hProcess);
+}
+
+TEST_F(CommandLineTest, AProcessEndedFromOutsideLeavesThePreviousReportAndNothingElse) {
+  for (int d = 0; d < 4; ++d) {
+    makeDirs(dir_ / "in/big" + std::to_string(d));
+    for (int f = 0; f < 100; ++f) {
+      writeFile(dir_ / "in/big" + std::to_string(d) + "/" + std::string(200, 'n') + "-" +
+                std::to_string(f) + ".txt");
+    }
+  }
+  for (bool existed : {true, false}) {
+    SCOPED_TRACE(existed ? "a report was there" : "no report was there");
+    DeleteFileA((dir_ / "r.txt").c_str());
+    if (existed) writeFile(dir_ / "r.txt", "old\r\n");
+    killHalfway({"in", dir_ / "in/", "out", dir_ / "r.txt"}, dir_.path());
+    // The system deletes what the ended process held, as it closes its handles.
+    std::vector<std::string> expected = {"in"};
+    if (existed) expected.push_back("r.txt");
+    for (int i = 0; i < 100 && listDirectory(dir_.path()) != expected; ++i) Sleep(20);
+    EXPECT_EQ(listDirectory(dir_.path()), expected);
+    if (existed) {
+      EXPECT_EQ(readFile(dir_ / "r.txt"), "old\r\n");
+    }
+  }
+}
+
+TEST_F(CommandLineTest, DuToADeviceSaysThatItNeedsAFile) {
+  EXPECT_EQ(runInProcess({"in", dir_ / "in/", "out", "NUL", "du"}), 2);
+  ASSERT_EQ(boxes.size(), 1u);
+  EXPECT_EQ(boxes[0].text, std::string("out NUL: ") + SIZES_NEED_A_FILE_TEXT);
+}
+
+TEST_F(CommandLineTest, AFirstReportOfItsOwnDirectoryListsItselfAndNoTemporaryFile) {
+  const std::string own = dir_ / "in/";
+  RunResult result = run({"in", own, "hidden", "s", "out", own + "r.txt"});
+  ASSERT_EQ(result.status, 0) << result.err;
+  std::string report = readFile(own + "r.txt");
+  EXPECT_NE(report.find("└              0  r.txt\r\n"), std::string::npos) << report;
+  EXPECT_EQ(report.find("qv"), std::string::npos) << report;
+  EXPECT_EQ(listDirectory(own), (std::vector<std::string>{".dot", "a.txt", "r.txt", "sub", "表"}));
+}
+
 TEST_F(CommandLineTest, ExecWithoutAUsableViewerSaysSoAfterWritingTheReport) {
   struct Case {
     const char* name;

@@ -230,7 +230,9 @@ TEST_F(WideNamesTest, InAndOutReachTheDirectoryAndFileTheUserNamed) {
   writeWide(wroot_ + L"\\t\\cafe\\r.txt", "keep");
   EXPECT_EQ(runWide({L"in", cafe + L"\\", L"out", cafe + L"\\r.txt"}, wroot_), 0);
   EXPECT_EQ(readWideFile(wroot_ + L"\\t\\cafe\\r.txt"), "keep");
-  EXPECT_EQ(readWideFile(cafe + L"\\r.txt"), lines({"[" + root_ + "\\t\\caf?\\]", "└mine.txt"}));
+  // A new report lists itself, as the empty file it was while the tree was read.
+  EXPECT_EQ(readWideFile(cafe + L"\\r.txt"),
+            lines({"[" + root_ + "\\t\\caf?\\]", "├mine.txt", "└r.txt"}));
 }
 
 }  // namespace

@@ -27,6 +27,20 @@ TEST(DirScannerPosix, PatternEndingInDotMatchesNamesWithoutDot) {
   EXPECT_EQ(names, (std::vector<std::string>{"readme", "x", "xy"}));
 }
 
+TEST(DirScannerPosix, NamesPastUFFFFAreListedWhereWindowsListsThem) {
+  // By UTF-16 code units, 𠮷 (D842 DFB7) comes before ＡＢＣ and ｱｲｳ.txt.
+  test::TempDir dir;
+  const std::vector<std::string> names = {u8"\u3042", u8"\U00020BB7\u91ce\u5bb6.txt",
+                                          u8"\uff21\uff22\uff23", u8"\uff71\uff72\uff73.txt"};
+  for (const std::string& name : names) test::writeFile(dir / name);
+  std::vector<std::string> listed;
+  DirScanner scanner;
+  for (bool on = scanner.open((dir / "*").c_str(), 0); on; on = scanner.next()) {
+    listed.emplace_back(scanner.nativeName());
+  }
+  EXPECT_EQ(listed, names);
+}
+
 // A directory read in many blocks, with names that a sort must tell apart
 // past their first 16 bytes, by case alone, or as prefixes of each other.
 TEST(DirScannerPosix, ALargeDirectoryIsListedInTheOrderOfItsNames) {

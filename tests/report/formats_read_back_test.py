@@ -39,6 +39,8 @@ FILES = {
     "odd/café.txt".encode(): 8,
     b"odd/\xff\xfe.bin": 9,
     b"odd/=sum.txt": 1,
+    b"odd/'=sum.txt": 1,
+    b"odd/\t=tab.txt": 1,
     b"empty/.keep": 0,
 }
 
@@ -163,6 +165,80 @@ class PageParser(html.parser.HTMLParser):
             self.texts.append(data)
 
 
+class IndentParser(html.parser.HTMLParser):
+    """The names of a page's items with how far each is indented: the lists
+    around it (1.6 em each) and its item's own margin."""
+
+    def __init__(self):
+        super().__init__(convert_charrefs=True)
+        self.lists, self.margins, self.indents = 0, [], []
+
+    def handle_starttag(self, tag, attrs):
+        if tag == "ul":
+            self.lists += 1
+        if tag == "li":
+            style = dict(attrs).get("style") or ""
+            self.margins.append(float(style[len("margin-left: "):-2]) if style else 0.0)
+
+    def handle_endtag(self, tag):
+        if tag == "ul":
+            self.lists -= 1
+        if tag == "li" and self.margins:
+            self.margins.pop()
+
+    def handle_data(self, data):
+        name = data.strip().strip("[]")
+        if name.startswith("d") or name == "deepest.txt":
+            margin = self.margins[-1] if self.margins else 0.0
+            self.indents.append((name, round(self.lists * 1.6 + margin, 1)))
+
+
+def indents(page):
+    parser = IndentParser()
+    parser.feed(page)
+    parser.close()
+    return parser.indents
+
+
+def dump_dom(page, top):
+    """The page as Chromium builds it, or None without Chromium."""
+    if CHROMIUM is None:
+        check(False, "chromium not found")
+        return None
+    page_path = os.path.join(top, b"page.html")
+    with open(page_path, "wb") as f:
+        f.write(page)
+    profile = tempfile.mkdtemp()
+    dom = subprocess.run(
+        [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
+         "--no-first-run", "--disable-background-networking",
+         "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
+         "--dump-dom", "file://" + page_path.decode()],
+        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120).stdout.decode()
+    shutil.rmtree(profile, ignore_errors=True)
+    return dom
+
+
+def check_deep_page(top):
+    """A tree of 300 levels: each level indented further than the one above,
+    in the page and as Chromium builds it (which puts elements past a depth
+    of 512 beside their parent)."""
+    path = os.path.join(top, b"deep")
+    for level in range(1, 301):
+        path = os.path.join(path, b"d%d" % level)
+    os.makedirs(path)
+    open(os.path.join(path, b"deepest.txt"), "wb").close()
+    page = run(os.path.join(top, b"deep"), "html", "du")
+    written = indents(page.decode("utf-8"))
+    check([name for name, _ in written] == ["d%d" % level for level in range(1, 301)] +
+          ["deepest.txt"], f"deep page: names {[name for name, _ in written][:5]}...")
+    check(all(a[1] < b[1] for a, b in zip(written, written[1:])),
+          "deep page: every level indented further")
+    dom = dump_dom(page, top)
+    if dom is not None:
+        check(indents(dom) == written, "deep page: chromium builds the levels the page has")
+
+
 def main():
     top = tempfile.mkdtemp().encode()
     try:
@@ -186,8 +262,9 @@ def main():
         rows = list(csv.reader(io.StringIO(text.decode("utf-8-sig", "surrogateescape"),
                                            newline="")))
         check(rows[0] == ["パス", "名前", "種類", "サイズ", "更新日時", "属性"], f"csv: {rows[0]}")
-        # A reader undoes the "'" that keeps a formula-looking field text.
-        unguard = lambda f: f[1:] if f[:1] == "'" and f[1:2] in ("=", "+", "-", "@") else f
+        # A reader takes one "'" off a field that starts with one: the guard
+        # that keeps a formula-looking field text.
+        unguard = lambda f: f[1:] if f[:1] == "'" else f
         got = [(as_bytes(r[0]), as_bytes(unguard(r[1])), r[2] == "ディレクトリ", int(r[3]))
                for r in rows[1:]]
         check(got == entries, f"csv: rows {got} != {entries}")
@@ -197,7 +274,8 @@ def main():
                                                newline="")))
         check(len(rows932) == len(rows), "csv cp932: row count")
         check([r[3].strip() for r in rows932] == [r[3].strip() for r in rows], "csv cp932: sizes")
-        check(["'=sum.txt"] == [r[1] for r in rows932 if "sum" in r[1]], "csv: formula kept text")
+        check(["''=sum.txt", "'=sum.txt"] == [r[1] for r in rows932 if "sum" in r[1]],
+              "csv: formula kept text")
         check(["two\nlines.txt"] == [r[1] for r in rows932 if "lines" in r[1]], "csv: line break")
 
         # HTML: well formed, self-contained, names and links exact.
@@ -216,22 +294,11 @@ def main():
             check(name in shown, f"page: name {name!r} shown")
 
         # Chromium: the page as a browser builds it.
-        if CHROMIUM is None:
-            check(False, "chromium not found")
-        else:
-            page_path = os.path.join(top, b"page.html")
-            with open(page_path, "wb") as f:
-                f.write(page)
-            profile = tempfile.mkdtemp()
-            dom = subprocess.run(
-                [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--disable-quic",
-                 "--no-first-run", "--disable-background-networking",
-                 "--disable-component-update", "--disable-sync", "--user-data-dir=" + profile,
-                 "--dump-dom", "file://" + page_path.decode()],
-                stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, timeout=120).stdout.decode()
-            shutil.rmtree(profile, ignore_errors=True)
+        dom = dump_dom(page, top)
+        if dom is not None:
             check(dom.count("<details") == directories + 1, "chromium: one <details> per directory")
             check("R&amp;D" not in dom and "&lt;b&gt;&amp;.txt" in dom, "chromium: names escaped")
+        check_deep_page(top)
     finally:
         shutil.rmtree(top, ignore_errors=True)
     if failures:

@@ -2,6 +2,7 @@
 // walk gets to them must give the report the walk would give reading each
 // one at its turn, also when the tree changes in between.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -403,6 +404,33 @@ TEST(ReadAhead, AThreadOutOfMemoryEndsTheWalkWithBadAlloc) {
   }
   posix::ReadListing listing;
   EXPECT_THROW(root.ahead().take(root.keyOf("b"), listing), std::bad_alloc);
+}
+
+TEST(ReadAhead, ItsThreadsTakeNoSignalSentToTheProcess) {
+  // A signal is handled on the walk's thread, which holds the signals back
+  // while it puts the report in place; a reading thread that took one would
+  // clean up beside the rename.
+  test::TempDir dir;
+  std::string t = dir / "t/";
+  makeDirs(t + "a");
+  std::mutex mutex;
+  std::condition_variable cv;
+  bool read = false;
+  std::vector<int> open;
+  ReadAheadOfRoot root(t, [&](const std::string&) {
+    sigset_t mask;
+    pthread_sigmask(SIG_BLOCK, nullptr, &mask);
+    std::lock_guard<std::mutex> lock(mutex);
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGUSR1, SIGALRM, SIGPIPE, SIGRTMIN}) {
+      if (!sigismember(&mask, signal)) open.push_back(signal);
+    }
+    read = true;
+    cv.notify_all();
+  });
+  root.startThreads();
+  std::unique_lock<std::mutex> lock(mutex);
+  cv.wait(lock, [&] { return read; });
+  EXPECT_EQ(open, std::vector<int>{});
 }
 
 }  // namespace

@@ -107,7 +107,7 @@ HWND waitForDialog(DWORD thread, HWND except) {
     };
     EnumThreadWindows(
         thread,
-        [](HWND window, LPARAM data) {
+        [](HWND window, LPARAM data) CALLBACK {
           (*reinterpret_cast<decltype(pick)*>(data))(window);
           return TRUE;
         },
@@ -713,7 +713,9 @@ TEST_F(MainDialogTest, PickedPathsAreUsedAndShownAsPicked) {
   ASSERT_EQ(boxes.size(), 2u);
   EXPECT_EQ(boxes[0].text, dir / "caf?/r.txt" + "を作成します。\r\nよろしいですか？");
   EXPECT_EQ(readFile(dir / "cafe/r.txt"), "keep");
-  EXPECT_EQ(readWideFile(cafe + L"\\r.txt"), lines({"[" + dir / "caf?/]", "└mine.txt"}));
+  // A new report lists itself.
+  EXPECT_EQ(readWideFile(cafe + L"\\r.txt"),
+            lines({"[" + dir / "caf?/]", "├mine.txt", "└r.txt"}));
   // After the save the fields still show what was picked.
   EXPECT_EQ(wideText(IDC_DIRECTORY), cafe);
   EXPECT_EQ(wideText(IDC_OUTPUT_FILE), cafe + L"\\r.txt");
@@ -975,7 +977,7 @@ TEST_F(MainDialogTest, RealFolderDialogShowsItsTitleAndEscCancelsIt) {
     // The title is a static text above the tree.
     EnumChildWindows(
         found,
-        [](HWND child, LPARAM data) {
+        [](HWND child, LPARAM data) CALLBACK {
           std::string text = windowText(child);
           if (text == "ディレクトリを選択してください。")
             *reinterpret_cast<std::string*>(data) = text;
@@ -1211,6 +1213,10 @@ TEST_F(SaveImageTest, ColourChangesRecolourTheImageAndLeakNothing) {
 
   DWORD objects = gdiObjectCount();
   HBRUSH probe = CreateSolidBrush(RGB(1, 2, 3));
+  if (sizeof(void*) == 4 && gdiObjectCount() == 0) {
+    DeleteObject(probe);
+    GTEST_SKIP() << "Wine's 32-bit half counts no GDI objects";
+  }
   ASSERT_EQ(gdiObjectCount(), objects + 1) << "the count sees a new object";
   DeleteObject(probe);
   ASSERT_EQ(gdiObjectCount(), objects);
