@@ -30,10 +30,11 @@ class ReportFormat {
   virtual void begin(TextOutputFile& output, const String& directory,
                      NativeView nativeDirectory) = 0;
 
-  // Writes the entry the scanner stands on. nativeDirectory is the
-  // directory holding it in the platform's own bytes, ending in the
-  // separator. A directory that is entered has its contents written next and
-  // then endDirectory(); one that is not (below the depth limit) is complete.
+  // Writes the entry the scanner stands on, or (the text tree) makes its
+  // line ready for entryEnds(). nativeDirectory is the directory holding it
+  // in the platform's own bytes, ending in the separator. A directory that
+  // is entered has its contents next and then endDirectory(); one that is
+  // not (below the depth limit) is complete.
   virtual void entry(TextOutputFile& output, DirScanner& scanner, bool isDirectory,
                      NativeView nativeDirectory, bool entered) = 0;
 
