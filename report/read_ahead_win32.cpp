@@ -19,21 +19,6 @@ uint64_t wallTime() {
       .count();
 }
 
-// A file handle that is closed when it goes.
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  ~ScopedHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 bool isDots(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
@@ -71,7 +56,7 @@ bool idOf(HANDLE handle, DirectoryId& id) {
 // A followed link takes its target's details; one that leads nowhere stays a
 // file with its own.
 void followLink(const std::wstring& directory, FoundItem& item) {
-  ScopedHandle target(CreateFileW((directory + item.name).c_str(), FILE_READ_ATTRIBUTES,
+  ScopedFile target(CreateFileW((directory + item.name).c_str(), FILE_READ_ATTRIBUTES,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
@@ -179,7 +164,7 @@ uint64_t readListing(const std::wstring& directory, const ListingRequest& reques
   // The directory itself, not what a link at its path leads to; others may
   // rename or remove it meanwhile, as with a find.
   DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (request.throughLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  ScopedHandle handle(CreateFileW(openablePath(directory).c_str(),
+  ScopedFile handle(CreateFileW(openablePath(directory).c_str(),
                                   FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, flags, nullptr));

@@ -98,20 +98,24 @@ HANDLE findFirst(const std::wstring& directory, const std::wstring& pattern,
 // set (18 at the end), when there is none.
 bool findNext(HANDLE handle, WIN32_FIND_DATAW& data);
 
-// A find handle that is closed when it goes.
-class ScopedFind {
+// A handle that Close ends when it goes: a find's (FindClose) or a file's
+// (CloseHandle).
+template <BOOL(WINAPI* Close)(HANDLE)>
+class ScopedHandle {
  public:
-  explicit ScopedFind(HANDLE handle) : handle_(handle) {}
-  ScopedFind(const ScopedFind&) = delete;
-  ScopedFind& operator=(const ScopedFind&) = delete;
-  ~ScopedFind() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ~ScopedHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) Close(handle_);
   }
   HANDLE get() const { return handle_; }
 
  private:
   HANDLE handle_;
 };
+using ScopedFind = ScopedHandle<FindClose>;
+using ScopedFile = ScopedHandle<CloseHandle>;
 
 // Opens directory (extended-length, ending in the separator) as request
 // says and lists every entry of it through that one handle into out, so that
