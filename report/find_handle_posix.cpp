@@ -104,10 +104,6 @@ int openDirectory(DirectoryOpener& opener, int directoryFd, const char* name, bo
   return fd;
 }
 
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Takes over fd for listing, notes which directory it is and reads it;
 // waits, when given, is the thread's count from before it was opened.
 bool fillListing(ListingState& listing, int fd, const uint64_t* waits) {
@@ -133,12 +129,11 @@ bool fillListing(ListingState& listing, int fd, const uint64_t* waits) {
 // opening and reading the directory, and the listing holds no descriptor
 // until one is needed.
 bool takeReadAhead(ListingState& listing, ReadListing& ahead) {
-  if (!ahead.ok || ahead.racy) return false;
+  if (!ahead.ok) return false;
   struct stat st;
   if (fstatat(listing.readAhead->rootFd(), listing.relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
           0 ||
-      !S_ISDIR(st.st_mode) || st.st_dev != ahead.device || st.st_ino != ahead.inode ||
-      !sameTime(ahead.modified, st.st_mtim) || !sameTime(ahead.changed, st.st_ctim)) {
+      !posix::stillCurrent(ahead, st)) {
     return false;
   }
   listing.device = st.st_dev;

@@ -187,19 +187,24 @@ int ReadAhead::openBeneath(const std::string& relative, const std::function<bool
   return opener_.open(rootFd_, relative.c_str(), DirectoryOpener::Resolve::BENEATH, makeRoom);
 }
 
-namespace {
-
 // The kernel stamps a change with its coarse clock (before Linux 6.6 always,
 // since then unless the time was looked at), so a change within the same tick
 // of that clock as the read can leave the directory's times as they were.
 // git treats an index entry of its own file's tick the same way ("racily
 // clean").
-bool changedSince(const struct timespec& changed, const struct timespec& began) {
+bool readRacily(const struct timespec& changed, const struct timespec& began) {
   return changed.tv_sec > began.tv_sec ||
          (changed.tv_sec == began.tv_sec && changed.tv_nsec >= began.tv_nsec);
 }
 
-}  // namespace
+bool stillCurrent(const ReadListing& ahead, const struct stat& now) {
+  auto same = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  return ahead.ok && !ahead.racy && S_ISDIR(now.st_mode) && now.st_dev == ahead.device &&
+         now.st_ino == ahead.inode && same(ahead.modified, now.st_mtim) &&
+         same(ahead.changed, now.st_ctim);
+}
 
 void ReadAhead::read(const std::string& relative, ReadListing& out) {
   struct timespec began = {};
@@ -209,7 +214,7 @@ void ReadAhead::read(const std::string& relative, ReadListing& out) {
   struct stat st;
   if (fstat(fd, &st) == 0 && readItems(fd, out.items, plan_.links.follow)) {
     out.ok = true;
-    out.racy = changedSince(st.st_ctim, began);
+    out.racy = readRacily(st.st_ctim, began);
     out.device = st.st_dev;
     out.inode = st.st_ino;
     out.modified = st.st_mtim;

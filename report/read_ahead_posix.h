@@ -13,6 +13,7 @@
 // the last of them to go stops and joins its threads.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -61,6 +62,15 @@ struct ReadListing {
   struct timespec modified = {};
   struct timespec changed = {};
 };
+
+// Whether a read that began at began, of a directory last changed at changed,
+// is racy: the change fell no earlier than the tick the read began in.
+bool readRacily(const struct timespec& changed, const struct timespec& began);
+
+// Whether ahead may stand for the directory whose status is now: read whole,
+// not racily, and the same directory unchanged since (the same device and
+// inode, modified and changed at the same times).
+bool stillCurrent(const ReadListing& ahead, const struct stat& now);
 
 using qv::WalkKey;
 
