@@ -74,16 +74,10 @@ bool stillCurrent(const ReadListing& ahead, const struct stat& now);
 
 using qv::WalkKey;
 
+// When the threads start and grow: ReadAheadStart, a read being slow when it
+// had to wait (for the disk or a server).
 class ReadAhead : public ReadAheadBounds {
  public:
-  // Threads start sooner than START_AFTER when WAIT_STARTS of the walk's
-  // reads had to wait (for the disk or a server).
-  static constexpr size_t WAIT_STARTS = 8;
-  static constexpr unsigned WAIT_SAMPLE = 4;
-  // Threads that read while most reads wait, before the limit grows (see
-  // ThreadLimit): a thread waiting for the disk leaves the processor free.
-  static constexpr size_t WAITING_THREADS = 8;
-
   // Reads ahead below the directory open as rootFd (duplicated; the caller
   // keeps its own), whose native path is rootPathLength bytes long with its
   // separator, as plan says, telling observer (when given) what it does.
@@ -108,7 +102,7 @@ class ReadAhead : public ReadAheadBounds {
               bool waited);
 
   // Whether the threads have started (they may not be running yet).
-  bool started() const { return started_.load(std::memory_order_relaxed); }
+  bool started() const { return start_.started(); }
 
   // The descriptor of the root, or -1 when it could not be duplicated.
   int rootFd() const { return rootFd_; }
@@ -140,20 +134,14 @@ class ReadAhead : public ReadAheadBounds {
   size_t rootPathLength_;
   WalkPlan plan_;
   WalkObserver* observer_;
-  bool atOnce_;  // the threads start with the first listing
 
   // Every field from here to threads_ is guarded by mutex_, but for the
   // atomics, which are read without it.
   std::mutex mutex_;
   std::condition_variable doneCv_;  // a read finished
   Window window_;
-  size_t walkReads_ = 0;  // directories the walk read by itself
-  size_t waitedWalkReads_ = 0;
-  // One bit for each of the threads' last 32 sampled reads (one in
-  // WAIT_SAMPLE), set when it had to wait. Once most did, limit_ may grow.
-  uint32_t waitedReads_ = 0;
+  ReadAheadStart start_;  // its started() is read without mutex_
   ThreadLimit limit_;
-  std::atomic<bool> started_{false};  // written under mutex_
   const WalkKey* awaited_ = nullptr;  // what take() waits for
   bool stop_ = false;
   bool outOfMemory_ = false;  // a thread ran out of memory and ended

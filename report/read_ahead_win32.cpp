@@ -220,7 +220,7 @@ uint64_t readListing(const std::wstring& directory, const ListingRequest& reques
 ReadAhead::ReadAhead(const WalkPlan& plan, WalkObserver* observer)
     : plan_(plan),
       observer_(observer),
-      atOnce_(observer != nullptr && observer->startsReadAheadAtOnce()) {
+      start_(observer != nullptr && observer->startsReadAheadAtOnce()) {
   limit_.allowGrowth();
 }
 
@@ -240,7 +240,7 @@ ReadAhead::~ReadAhead() {
 // Wine's server works on its own time), so the threads' limit grows from the
 // first read for as long as more threads read more (ThreadLimit).
 void ReadAhead::startThreads() {
-  if (!started_) return;
+  if (!start_.started()) return;
   size_t pending = window_.pendingCount();
   startThreadsUpTo(threads_, pending > window_.idleCount() ? pending - window_.idleCount() : 0,
                    limit_.value(), [this](size_t index) { work(index); });
@@ -279,20 +279,14 @@ void ReadAhead::listed(const WalkKey& key, const std::wstring& path, const Found
                        uint64_t took) {
   Due due = childrenOf(key, path, listing);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!started_) {
-    ++walkReads_;
-    if (took >= SLOW_READ) ++slowWalkReads_;
-    if (atOnce_ || walkReads_ >= START_AFTER || slowWalkReads_ >= SLOW_STARTS) {
-      started_ = true;
-    }
-  }
+  start_.walkRead(took >= ReadAheadStart::SLOW_READ);
   window_.relisted(key, due);
   startThreads();
   report();
 }
 
 void ReadAhead::report() const {
-  if (started_) window_.report(observer_, threads_.empty());
+  if (start_.started()) window_.report(observer_, threads_.empty());
 }
 
 void ReadAhead::work(size_t index) {

@@ -321,7 +321,7 @@ class ReadAheadOfRoot {
     ahead_.listed({}, "", items_, waited);
   }
   void startThreads() {
-    for (size_t i = 0; i < posix::ReadAhead::WAIT_STARTS; ++i) listRoot(true);
+    for (size_t i = 0; i < ReadAheadStart::SLOW_STARTS; ++i) listRoot(true);
   }
   posix::WalkKey keyOf(const std::string& name) const {
     for (size_t i = 0; i < items_.size(); ++i) {
