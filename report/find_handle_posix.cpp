@@ -55,9 +55,9 @@ struct ListingState final : posix::DescriptorHolder {
   std::shared_ptr<DirectoryOpener> opener;  // the root's, for the whole walk
   size_t pathLength = 0;                    // of the native path, separator included
   int depth = 0;
-  LinkPolicy links;      // the root's, for the whole walk
+  LinkPolicy links;       // the root's, for the whole walk
   bool followed = false;  // entered through a link in its parent
-  dev_t topDevice = 0;   // the root's device
+  dev_t topDevice = 0;    // the root's device
   dev_t device = 0;
   ino_t inode = 0;
   int fd = -1;
@@ -415,8 +415,8 @@ bool FindHandle::openChild(const String& directory, DirectoryListing& child) con
     bool measure = state->readAhead && !state->readAhead->started();
     uint64_t waits = measure ? posix::waitsByThread() : 0;
     // Only a link the walk follows is opened through.
-    int fd = openDirectory(*state->opener, parentFd, state->nativeName.c_str(), item.link,
-                           parent.get());
+    int fd =
+        openDirectory(*state->opener, parentFd, state->nativeName.c_str(), item.link, parent.get());
     if (fd < 0 || !fillListing(*state, fd, measure ? &waits : nullptr)) return false;
   }
   child.directory_ = directory;

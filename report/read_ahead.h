@@ -156,8 +156,8 @@ class ThreadLimit {
     }
     roundEntries_ += entries + 1;
     if (++roundReads_ < std::max(ROUND_READS, ROUND_READS_EACH * limit_)) return false;
-    double rate = static_cast<double>(roundEntries_) /
-                  static_cast<double>((now - roundBegan_).count() + 1);
+    double rate =
+        static_cast<double>(roundEntries_) / static_cast<double>((now - roundBegan_).count() + 1);
     size_t was = limit_;
     if (rate * GAIN < lastRate_) {
       limit_ = before_;

@@ -57,8 +57,8 @@ bool idOf(HANDLE handle, DirectoryId& id) {
 // file with its own.
 void followLink(const std::wstring& directory, FoundItem& item) {
   ScopedFile target(CreateFileW((directory + item.name).c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (target.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(target.get(), &info)) {
     item.attributes &= ~FILE_ATTRIBUTE_DIRECTORY;
@@ -163,11 +163,12 @@ uint64_t readListing(const std::wstring& directory, const ListingRequest& reques
   out = FoundListing();
   // The directory itself, not what a link at its path leads to; others may
   // rename or remove it meanwhile, as with a find.
-  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (request.throughLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (request.throughLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
   ScopedFile handle(CreateFileW(openablePath(directory).c_str(),
-                                  FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, flags, nullptr));
+                                FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, flags, nullptr));
   uint64_t ownId = 0;
   if (handle.get() == INVALID_HANDLE_VALUE || !listThrough(handle.get(), out, ownId)) {
     out.items.clear();

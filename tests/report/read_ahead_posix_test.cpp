@@ -455,8 +455,8 @@ TEST(ReadAheadTaking, AListingIsTakenOnlyWhenNoChangeCanHaveGoneUnseen) {
     bool taken;
   } cases[] = {
       {"unchanged", [](posix::ReadListing&, struct stat&) {}, true},
-      {"changed in the tick its read began", [](posix::ReadListing& l, struct stat&) { l.racy = true; },
-       false},
+      {"changed in the tick its read began",
+       [](posix::ReadListing& l, struct stat&) { l.racy = true; }, false},
       {"not read whole", [](posix::ReadListing& l, struct stat&) { l.ok = false; }, false},
       {"another inode", [](posix::ReadListing&, struct stat& s) { s.st_ino = 43; }, false},
       {"another device", [](posix::ReadListing&, struct stat& s) { s.st_dev = 8; }, false},

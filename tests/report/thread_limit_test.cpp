@@ -108,8 +108,11 @@ TEST(ReadAheadStart, ThreadsStartAfterManyReadsOrFewSlowOnes) {
       {"a test asks for the threads at once", true, {}, 1, false},
       {"every read fast", false, {}, all, false},
       {"every read slow", false, std::vector<bool>(slow, true), slow, true},
-      {"slow reads among fast ones", false, {true, false, true, false, true, true, true, true, true, true},
-       10, true},
+      {"slow reads among fast ones",
+       false,
+       {true, false, true, false, true, true, true, true, true, true},
+       10,
+       true},
       {"one slow read short of a start", false, std::vector<bool>(slow - 1, true), all, false},
   };
   for (const StartCase& c : cases) {
