@@ -71,7 +71,9 @@ TEST(CommandLineRead, EachOptionSetsWhatItNamesAndNothingElse) {
       {{"exec", "ne"},
        [](CommandLineSettings& s) { s.report.openAfterCreate = s.report.silentErrors = true; }},
       {{"exclude", "node_modules", "exclude", ".git"},
-       [](CommandLineSettings& s) { s.report.excludePatterns = {"node_modules", ".git"}; }},
+       [](CommandLineSettings& s) {
+         s.report.excludePatterns = {"node_modules", ".git"};
+       }},
       {{"depth", "2"}, [](CommandLineSettings& s) { s.report.maxDepth = 2; }},
       {{"follow", "xdev"},
        [](CommandLineSettings& s) { s.report.followLinks = s.report.oneFileSystem = true; }},
