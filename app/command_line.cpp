@@ -16,14 +16,13 @@ const char* const SIZES_WITH_STANDARD_OUTPUT =
 
 }  // namespace
 
-RunResult runCommandLine(ReportWriter& writer, const std::vector<Path>& arguments, String* unknown,
-                         String* problem) {
-  ReportOptions& options = writer.options;
-  CommandLineSettings settings(options);
+bool readCommandLine(const std::vector<Path>& arguments, CommandLineSettings& settings,
+                     String* unknown, String* problem) {
+  ReportOptions& options = settings.report;
   const int count = static_cast<int>(arguments.size());
   auto refuse = [problem](const String& message) {
     if (problem != nullptr) *problem = message;
-    return RunResult::NOT_AN_OPTION;
+    return false;
   };
   const Path noValue;
   for (int index = 0; index < count; ++index) {
@@ -32,7 +31,7 @@ RunResult runCommandLine(ReportWriter& writer, const std::vector<Path>& argument
     const Option* option = findOption(argument.shown().cStr());
     if (option == nullptr) {
       if (unknown != nullptr) *unknown = argument.shown();
-      return RunResult::NOT_AN_OPTION;
+      return false;
     }
     // A path that is missing fails the run (status 2), as a path that cannot
     // be reached would; any other missing value is a wrong argument.
@@ -55,7 +54,14 @@ RunResult runCommandLine(ReportWriter& writer, const std::vector<Path>& argument
   if (options.standardOutput && options.directorySizes && options.format != OutputFormat::JSON) {
     return refuse(SIZES_WITH_STANDARD_OUTPUT);
   }
-  if (!options.silentErrors) {
+  return true;
+}
+
+RunResult runCommandLine(ReportWriter& writer, const std::vector<Path>& arguments, String* unknown,
+                         String* problem) {
+  CommandLineSettings settings(writer.options);
+  if (!readCommandLine(arguments, settings, unknown, problem)) return RunResult::NOT_AN_OPTION;
+  if (!writer.options.silentErrors) {
     writer.generate(settings.output, settings.input);
     return RunResult::WRITTEN;
   }

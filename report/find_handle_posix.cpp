@@ -55,9 +55,9 @@ struct ListingState final : posix::DescriptorHolder {
   std::shared_ptr<DirectoryOpener> opener;  // the root's, for the whole walk
   size_t pathLength = 0;                    // of the native path, separator included
   int depth = 0;
-  LinkPolicy links;      // the root's, for the whole walk
+  LinkPolicy links;       // the root's, for the whole walk
   bool followed = false;  // entered through a link in its parent
-  dev_t topDevice = 0;   // the root's device
+  dev_t topDevice = 0;    // the root's device
   dev_t device = 0;
   ino_t inode = 0;
   int fd = -1;
@@ -104,10 +104,6 @@ int openDirectory(DirectoryOpener& opener, int directoryFd, const char* name, bo
   return fd;
 }
 
-bool sameTime(const struct timespec& a, const struct timespec& b) {
-  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
-}
-
 // Takes over fd for listing, notes which directory it is and reads it;
 // waits, when given, is the thread's count from before it was opened.
 bool fillListing(ListingState& listing, int fd, const uint64_t* waits) {
@@ -133,12 +129,11 @@ bool fillListing(ListingState& listing, int fd, const uint64_t* waits) {
 // opening and reading the directory, and the listing holds no descriptor
 // until one is needed.
 bool takeReadAhead(ListingState& listing, ReadListing& ahead) {
-  if (!ahead.ok || ahead.racy) return false;
+  if (!ahead.ok) return false;
   struct stat st;
   if (fstatat(listing.readAhead->rootFd(), listing.relative.c_str(), &st, AT_SYMLINK_NOFOLLOW) !=
           0 ||
-      !S_ISDIR(st.st_mode) || st.st_dev != ahead.device || st.st_ino != ahead.inode ||
-      !sameTime(ahead.modified, st.st_mtim) || !sameTime(ahead.changed, st.st_ctim)) {
+      !posix::stillCurrent(ahead, st)) {
     return false;
   }
   listing.device = st.st_dev;
@@ -420,8 +415,8 @@ bool FindHandle::openChild(const String& directory, DirectoryListing& child) con
     bool measure = state->readAhead && !state->readAhead->started();
     uint64_t waits = measure ? posix::waitsByThread() : 0;
     // Only a link the walk follows is opened through.
-    int fd = openDirectory(*state->opener, parentFd, state->nativeName.c_str(), item.link,
-                           parent.get());
+    int fd =
+        openDirectory(*state->opener, parentFd, state->nativeName.c_str(), item.link, parent.get());
     if (fd < 0 || !fillListing(*state, fd, measure ? &waits : nullptr)) return false;
   }
   child.directory_ = directory;

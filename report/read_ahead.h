@@ -12,6 +12,8 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
+#include <bitset>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -34,10 +36,57 @@ struct ReadAheadBounds {
   static constexpr size_t MAX_THREADS = 32;
   static constexpr size_t MAX_LISTINGS = 64;
   static constexpr size_t MAX_BYTES = 8 << 20;
-  // Threads start once the walk has read START_AFTER directories by itself,
-  // so that a small tree never pays for them, or sooner as the platform
-  // judges its reads slow.
+};
+
+// When a read-ahead starts its threads and when their number may grow past
+// one per processor. Threads start once the walk has read START_AFTER
+// directories by itself, so that a small tree never pays for them, or sooner,
+// once SLOW_STARTS of those reads were slow (they waited for the disk or a
+// server on POSIX; they took SLOW_READ or longer on Windows), or at once when
+// a test asks. On POSIX one thread read in SAMPLE_EVERY is measured; once most
+// of the last SAMPLED of those waited (or the start came from slow reads) the
+// limit may grow from WAITING_THREADS. The owner calls every operation under
+// its mutex; started() may be read without it.
+class ReadAheadStart {
+ public:
   static constexpr size_t START_AFTER = 128;
+  static constexpr size_t SLOW_STARTS = 8;
+  static constexpr uint64_t SLOW_READ = 20000;  // 100 ns units (2 ms)
+  static constexpr unsigned SAMPLE_EVERY = 4;
+  static constexpr size_t SAMPLED = 32;
+  static constexpr size_t WAITING_THREADS = 8;
+
+  explicit ReadAheadStart(bool atOnce = false) : atOnce_(atOnce) {}
+
+  // The walk read a directory by itself, slowly or not. True once the
+  // threads may start.
+  bool walkRead(bool slow) {
+    if (started()) return true;
+    if (atOnce_ || (slow && ++slowWalkReads_ >= SLOW_STARTS) || ++walkReads_ >= START_AFTER) {
+      // Threads started for slow reads start as for reads that wait.
+      if (!atOnce_ && slowWalkReads_ >= SLOW_STARTS) slowSamples_ = ~uint32_t{0};
+      started_.store(true, std::memory_order_relaxed);
+    }
+    return started();
+  }
+
+  bool started() const { return started_.load(std::memory_order_relaxed); }
+
+  // Whether the thread's read after reads earlier ones is measured.
+  static bool measures(unsigned reads) { return (reads + 1) % SAMPLE_EVERY == 0; }
+
+  // A thread's measured read waited or not.
+  void threadRead(bool slow) { slowSamples_ = (slowSamples_ << 1) | (slow ? 1u : 0u); }
+
+  // Whether most of the last SAMPLED measured reads waited.
+  bool mostReadsSlow() const { return std::bitset<SAMPLED>(slowSamples_).count() > SAMPLED / 2; }
+
+ private:
+  const bool atOnce_;
+  size_t walkReads_ = 0;
+  size_t slowWalkReads_ = 0;
+  uint32_t slowSamples_ = 0;  // one bit a measured read, the newest lowest
+  std::atomic<bool> started_{false};
 };
 
 // Starts threads running work(index), index being the thread's place in
@@ -107,8 +156,8 @@ class ThreadLimit {
     }
     roundEntries_ += entries + 1;
     if (++roundReads_ < std::max(ROUND_READS, ROUND_READS_EACH * limit_)) return false;
-    double rate = static_cast<double>(roundEntries_) /
-                  static_cast<double>((now - roundBegan_).count() + 1);
+    double rate =
+        static_cast<double>(roundEntries_) / static_cast<double>((now - roundBegan_).count() + 1);
     size_t was = limit_;
     if (rate * GAIN < lastRate_) {
       limit_ = before_;

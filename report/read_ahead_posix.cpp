@@ -7,7 +7,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <bitset>
 #include <chrono>
 #include <exception>
 #include <new>
@@ -33,7 +32,7 @@ ReadAhead::ReadAhead(int rootFd, size_t rootPathLength, const WalkPlan& plan,
       rootPathLength_(rootPathLength),
       plan_(plan),
       observer_(observer),
-      atOnce_(observer != nullptr && observer->startsReadAheadAtOnce()) {}
+      start_(observer != nullptr && observer->startsReadAheadAtOnce()) {}
 
 ReadAhead::~ReadAhead() {
   {
@@ -48,14 +47,15 @@ ReadAhead::~ReadAhead() {
 // Once started, threads are added while more is due than idle threads, up to
 // limit_. While reads do not wait, threads beyond one per processor only take
 // the processor from the walk. Once most wait (for the disk, or for a file
-// server's answer), the limit rises to WAITING_THREADS and grows from there
+// server's answer), the limit rises to ReadAheadStart::WAITING_THREADS and
+// grows from there
 // for as long as more threads read more: a share answers many requests side
 // by side, a disk's queue fills. The time a read takes alone would not tell
 // the cases apart: a warm read of a large directory and one that lost the
 // processor are slow too.
 void ReadAhead::startThreads() {
-  if (rootFd_ < 0 || !started_) return;
-  if (std::bitset<32>(waitedReads_).count() > 16) limit_.allowGrowth(WAITING_THREADS);
+  if (rootFd_ < 0 || !start_.started()) return;
+  if (start_.mostReadsSlow()) limit_.allowGrowth(ReadAheadStart::WAITING_THREADS);
   size_t pending = window_.pendingCount();
   startThreadsUpTo(threads_, pending > window_.idleCount() ? pending - window_.idleCount() : 0,
                    limit_.value(), [this](size_t index) { work(index); });
@@ -87,23 +87,14 @@ void ReadAhead::listed(const WalkKey& key, const std::string& relative,
                        const std::vector<ListedItem>& items, bool waited) {
   Due children = childrenOf(key, relative, items);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!started_) {
-    if (atOnce_) {
-      started_ = true;
-    } else if (waited && ++waitedWalkReads_ >= WAIT_STARTS) {
-      started_ = true;
-      waitedReads_ = ~0u;  // the threads start as for reads that wait
-    } else if (++walkReads_ >= START_AFTER) {
-      started_ = true;
-    }
-  }
+  start_.walkRead(waited);
   window_.relisted(key, children);
   startThreads();
   report();
 }
 
 void ReadAhead::report() const {
-  if (started_) window_.report(observer_, threads_.empty() || outOfMemory_);
+  if (start_.started()) window_.report(observer_, threads_.empty() || outOfMemory_);
 }
 
 ReadAhead::Due ReadAhead::childrenOf(const WalkKey& key, const std::string& relative,
@@ -150,9 +141,9 @@ void ReadAhead::workUntilStopped(size_t index) {
     std::string relative;
     auto reading = window_.beginRead(key, relative);
     lock.unlock();
-    // One read in WAIT_SAMPLE is measured: asking costs about a microsecond.
-    // Only the read itself, since waiting for the lock or for work sleeps too.
-    bool measured = ++reads % WAIT_SAMPLE == 0;
+    // Not every read is measured: asking costs about a microsecond. Only the
+    // read itself, since waiting for the lock or for work sleeps too.
+    bool measured = ReadAheadStart::measures(reads++);
     uint64_t waitsBefore = measured ? waitsByThread() : 0;
     ReadListing listing;
     Due children;
@@ -173,7 +164,7 @@ void ReadAhead::workUntilStopped(size_t index) {
     auto now = std::chrono::steady_clock::now();
     if (observer_ != nullptr) observer_->readFinished(relative);
     lock.lock();
-    if (measured) waitedReads_ = (waitedReads_ << 1) | (waited ? 1u : 0u);
+    if (measured) start_.threadRead(waited);
     // Threads past a lowered limit end, idle ones as well.
     if (limit_.finished(listing.items.size(), now, threads_.size())) window_.wakeAll();
     window_.finishRead(key, reading, listing.ok, listing, listing.bytes, children);
@@ -187,19 +178,24 @@ int ReadAhead::openBeneath(const std::string& relative, const std::function<bool
   return opener_.open(rootFd_, relative.c_str(), DirectoryOpener::Resolve::BENEATH, makeRoom);
 }
 
-namespace {
-
 // The kernel stamps a change with its coarse clock (before Linux 6.6 always,
 // since then unless the time was looked at), so a change within the same tick
 // of that clock as the read can leave the directory's times as they were.
 // git treats an index entry of its own file's tick the same way ("racily
 // clean").
-bool changedSince(const struct timespec& changed, const struct timespec& began) {
+bool readRacily(const struct timespec& changed, const struct timespec& began) {
   return changed.tv_sec > began.tv_sec ||
          (changed.tv_sec == began.tv_sec && changed.tv_nsec >= began.tv_nsec);
 }
 
-}  // namespace
+bool stillCurrent(const ReadListing& ahead, const struct stat& now) {
+  auto same = [](const struct timespec& a, const struct timespec& b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+  };
+  return ahead.ok && !ahead.racy && S_ISDIR(now.st_mode) && now.st_dev == ahead.device &&
+         now.st_ino == ahead.inode && same(ahead.modified, now.st_mtim) &&
+         same(ahead.changed, now.st_ctim);
+}
 
 void ReadAhead::read(const std::string& relative, ReadListing& out) {
   struct timespec began = {};
@@ -209,7 +205,7 @@ void ReadAhead::read(const std::string& relative, ReadListing& out) {
   struct stat st;
   if (fstat(fd, &st) == 0 && readItems(fd, out.items, plan_.links.follow)) {
     out.ok = true;
-    out.racy = changedSince(st.st_ctim, began);
+    out.racy = readRacily(st.st_ctim, began);
     out.device = st.st_dev;
     out.inode = st.st_ino;
     out.modified = st.st_mtim;

@@ -13,6 +13,7 @@
 // the last of them to go stops and joins its threads.
 #pragma once
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <time.h>
 
@@ -62,18 +63,21 @@ struct ReadListing {
   struct timespec changed = {};
 };
 
+// Whether a read that began at began, of a directory last changed at changed,
+// is racy: the change fell no earlier than the tick the read began in.
+bool readRacily(const struct timespec& changed, const struct timespec& began);
+
+// Whether ahead may stand for the directory whose status is now: read whole,
+// not racily, and the same directory unchanged since (the same device and
+// inode, modified and changed at the same times).
+bool stillCurrent(const ReadListing& ahead, const struct stat& now);
+
 using qv::WalkKey;
 
+// When the threads start and grow: ReadAheadStart, a read being slow when it
+// had to wait (for the disk or a server).
 class ReadAhead : public ReadAheadBounds {
  public:
-  // Threads start sooner than START_AFTER when WAIT_STARTS of the walk's
-  // reads had to wait (for the disk or a server).
-  static constexpr size_t WAIT_STARTS = 8;
-  static constexpr unsigned WAIT_SAMPLE = 4;
-  // Threads that read while most reads wait, before the limit grows (see
-  // ThreadLimit): a thread waiting for the disk leaves the processor free.
-  static constexpr size_t WAITING_THREADS = 8;
-
   // Reads ahead below the directory open as rootFd (duplicated; the caller
   // keeps its own), whose native path is rootPathLength bytes long with its
   // separator, as plan says, telling observer (when given) what it does.
@@ -98,7 +102,7 @@ class ReadAhead : public ReadAheadBounds {
               bool waited);
 
   // Whether the threads have started (they may not be running yet).
-  bool started() const { return started_.load(std::memory_order_relaxed); }
+  bool started() const { return start_.started(); }
 
   // The descriptor of the root, or -1 when it could not be duplicated.
   int rootFd() const { return rootFd_; }
@@ -130,20 +134,14 @@ class ReadAhead : public ReadAheadBounds {
   size_t rootPathLength_;
   WalkPlan plan_;
   WalkObserver* observer_;
-  bool atOnce_;  // the threads start with the first listing
 
   // Every field from here to threads_ is guarded by mutex_, but for the
   // atomics, which are read without it.
   std::mutex mutex_;
   std::condition_variable doneCv_;  // a read finished
   Window window_;
-  size_t walkReads_ = 0;  // directories the walk read by itself
-  size_t waitedWalkReads_ = 0;
-  // One bit for each of the threads' last 32 sampled reads (one in
-  // WAIT_SAMPLE), set when it had to wait. Once most did, limit_ may grow.
-  uint32_t waitedReads_ = 0;
+  ReadAheadStart start_;  // its started() is read without mutex_
   ThreadLimit limit_;
-  std::atomic<bool> started_{false};  // written under mutex_
   const WalkKey* awaited_ = nullptr;  // what take() waits for
   bool stop_ = false;
   bool outOfMemory_ = false;  // a thread ran out of memory and ended

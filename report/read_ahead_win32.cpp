@@ -19,21 +19,6 @@ uint64_t wallTime() {
       .count();
 }
 
-// A file handle that is closed when it goes.
-class ScopedHandle {
- public:
-  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
-  ScopedHandle(const ScopedHandle&) = delete;
-  ScopedHandle& operator=(const ScopedHandle&) = delete;
-  ~ScopedHandle() {
-    if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
-  }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_;
-};
-
 bool isDots(const wchar_t* name) {
   return name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'));
 }
@@ -71,9 +56,9 @@ bool idOf(HANDLE handle, DirectoryId& id) {
 // A followed link takes its target's details; one that leads nowhere stays a
 // file with its own.
 void followLink(const std::wstring& directory, FoundItem& item) {
-  ScopedHandle target(CreateFileW((directory + item.name).c_str(), FILE_READ_ATTRIBUTES,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+  ScopedFile target(CreateFileW((directory + item.name).c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
   BY_HANDLE_FILE_INFORMATION info;
   if (target.get() == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(target.get(), &info)) {
     item.attributes &= ~FILE_ATTRIBUTE_DIRECTORY;
@@ -178,11 +163,12 @@ uint64_t readListing(const std::wstring& directory, const ListingRequest& reques
   out = FoundListing();
   // The directory itself, not what a link at its path leads to; others may
   // rename or remove it meanwhile, as with a find.
-  DWORD flags = FILE_FLAG_BACKUP_SEMANTICS | (request.throughLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  ScopedHandle handle(CreateFileW(openablePath(directory).c_str(),
-                                  FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                  OPEN_EXISTING, flags, nullptr));
+  DWORD flags =
+      FILE_FLAG_BACKUP_SEMANTICS | (request.throughLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
+  ScopedFile handle(CreateFileW(openablePath(directory).c_str(),
+                                FILE_LIST_DIRECTORY | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                OPEN_EXISTING, flags, nullptr));
   uint64_t ownId = 0;
   if (handle.get() == INVALID_HANDLE_VALUE || !listThrough(handle.get(), out, ownId)) {
     out.items.clear();
@@ -235,7 +221,7 @@ uint64_t readListing(const std::wstring& directory, const ListingRequest& reques
 ReadAhead::ReadAhead(const WalkPlan& plan, WalkObserver* observer)
     : plan_(plan),
       observer_(observer),
-      atOnce_(observer != nullptr && observer->startsReadAheadAtOnce()) {
+      start_(observer != nullptr && observer->startsReadAheadAtOnce()) {
   limit_.allowGrowth();
 }
 
@@ -255,7 +241,7 @@ ReadAhead::~ReadAhead() {
 // Wine's server works on its own time), so the threads' limit grows from the
 // first read for as long as more threads read more (ThreadLimit).
 void ReadAhead::startThreads() {
-  if (!started_) return;
+  if (!start_.started()) return;
   size_t pending = window_.pendingCount();
   startThreadsUpTo(threads_, pending > window_.idleCount() ? pending - window_.idleCount() : 0,
                    limit_.value(), [this](size_t index) { work(index); });
@@ -294,20 +280,14 @@ void ReadAhead::listed(const WalkKey& key, const std::wstring& path, const Found
                        uint64_t took) {
   Due due = childrenOf(key, path, listing);
   std::lock_guard<std::mutex> lock(mutex_);
-  if (!started_) {
-    ++walkReads_;
-    if (took >= SLOW_READ) ++slowWalkReads_;
-    if (atOnce_ || walkReads_ >= START_AFTER || slowWalkReads_ >= SLOW_STARTS) {
-      started_ = true;
-    }
-  }
+  start_.walkRead(took >= ReadAheadStart::SLOW_READ);
   window_.relisted(key, due);
   startThreads();
   report();
 }
 
 void ReadAhead::report() const {
-  if (started_) window_.report(observer_, threads_.empty());
+  if (start_.started()) window_.report(observer_, threads_.empty());
 }
 
 void ReadAhead::work(size_t index) {

@@ -98,20 +98,24 @@ HANDLE findFirst(const std::wstring& directory, const std::wstring& pattern,
 // set (18 at the end), when there is none.
 bool findNext(HANDLE handle, WIN32_FIND_DATAW& data);
 
-// A find handle that is closed when it goes.
-class ScopedFind {
+// A handle that Close ends when it goes: a find's (FindClose) or a file's
+// (CloseHandle).
+template <BOOL(WINAPI* Close)(HANDLE)>
+class ScopedHandle {
  public:
-  explicit ScopedFind(HANDLE handle) : handle_(handle) {}
-  ScopedFind(const ScopedFind&) = delete;
-  ScopedFind& operator=(const ScopedFind&) = delete;
-  ~ScopedFind() {
-    if (handle_ != INVALID_HANDLE_VALUE) FindClose(handle_);
+  explicit ScopedHandle(HANDLE handle) : handle_(handle) {}
+  ScopedHandle(const ScopedHandle&) = delete;
+  ScopedHandle& operator=(const ScopedHandle&) = delete;
+  ~ScopedHandle() {
+    if (handle_ != INVALID_HANDLE_VALUE) Close(handle_);
   }
   HANDLE get() const { return handle_; }
 
  private:
   HANDLE handle_;
 };
+using ScopedFind = ScopedHandle<FindClose>;
+using ScopedFile = ScopedHandle<CloseHandle>;
 
 // Opens directory (extended-length, ending in the separator) as request
 // says and lists every entry of it through that one handle into out, so that
@@ -123,14 +127,10 @@ uint64_t readListing(const std::wstring& directory, const ListingRequest& reques
 
 using qv::WalkKey;
 
+// When the threads start: ReadAheadStart, a read being slow when it took
+// ReadAheadStart::SLOW_READ or longer (a file server's, a cold disk's).
 class ReadAhead : public ReadAheadBounds {
  public:
-  // Threads start sooner than START_AFTER after SLOW_STARTS of the walk's
-  // reads took SLOW_READ (100 ns units) or longer (a file server's, a cold
-  // disk's).
-  static constexpr size_t SLOW_STARTS = 8;
-  static constexpr uint64_t SLOW_READ = 20000;
-
   // Reads ahead as plan says, telling observer (when given) what it does.
   // Starts no thread yet.
   explicit ReadAhead(const WalkPlan& plan, WalkObserver* observer = nullptr);
@@ -171,15 +171,12 @@ class ReadAhead : public ReadAheadBounds {
 
   const WalkPlan plan_;
   WalkObserver* const observer_;
-  const bool atOnce_;  // the threads start with the first listing
 
   std::mutex mutex_;                // guards every field below
   std::condition_variable doneCv_;  // a read finished
   Window window_;
-  size_t walkReads_ = 0;  // directories the walk read by itself, before the start
-  size_t slowWalkReads_ = 0;
+  ReadAheadStart start_;
   ThreadLimit limit_;
-  bool started_ = false;
   bool stop_ = false;
   std::vector<std::thread> threads_;
 };

@@ -1,12 +1,11 @@
 // WalkPlan is how a walk goes through the tree below a listing: depth first in
 // listing order, into each subdirectory that has no bit of skipAttributes and
 // whose name matches none of excluded, down to maxDepth levels below the
-// listing (no limit when negative), following links as links says, reading the details of the files that
-// match pattern when details is set. The pattern is native, the excluded ones
-// UTF-8. The walk (tree_walker.cpp) and the read-ahead that lists directories
-// before it (read_ahead_posix.h, read_ahead_win32.h) ask the plan the same
-// questions, so that the threads read what the walk will enter. A plan is a
-// value; it owns its patterns.
+// listing (no limit when negative), following links as links says, reading the details of the files
+// that match pattern when details is set. The pattern is native, the excluded ones UTF-8. The walk
+// (tree_walker.cpp) and the read-ahead that lists directories before it (read_ahead_posix.h,
+// read_ahead_win32.h) ask the plan the same questions, so that the threads read what the walk will
+// enter. A plan is a value; it owns its patterns.
 #pragma once
 
 #include <cstddef>

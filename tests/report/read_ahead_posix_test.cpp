@@ -321,7 +321,7 @@ class ReadAheadOfRoot {
     ahead_.listed({}, "", items_, waited);
   }
   void startThreads() {
-    for (size_t i = 0; i < posix::ReadAhead::WAIT_STARTS; ++i) listRoot(true);
+    for (size_t i = 0; i < ReadAheadStart::SLOW_STARTS; ++i) listRoot(true);
   }
   posix::WalkKey keyOf(const std::string& name) const {
     for (size_t i = 0; i < items_.size(); ++i) {
@@ -431,6 +431,61 @@ TEST(ReadAhead, ItsThreadsTakeNoSignalSentToTheProcess) {
   std::unique_lock<std::mutex> lock(mutex);
   cv.wait(lock, [&] { return read; });
   EXPECT_EQ(open, std::vector<int>{});
+}
+
+// A listing read ahead stands for its directory only while nothing can have
+// changed unseen: shown on constructed listings, since a kernel that stamps
+// changes finely never leaves a change in the tick of the read.
+TEST(ReadAheadTaking, AListingIsTakenOnlyWhenNoChangeCanHaveGoneUnseen) {
+  struct stat now = {};
+  now.st_mode = S_IFDIR | 0755;
+  now.st_dev = 7;
+  now.st_ino = 42;
+  now.st_mtim = {100, 5};
+  now.st_ctim = {100, 9};
+  posix::ReadListing read;
+  read.ok = true;
+  read.device = 7;
+  read.inode = 42;
+  read.modified = {100, 5};
+  read.changed = {100, 9};
+  struct Case {
+    const char* what;
+    std::function<void(posix::ReadListing&, struct stat&)> change;
+    bool taken;
+  } cases[] = {
+      {"unchanged", [](posix::ReadListing&, struct stat&) {}, true},
+      {"changed in the tick its read began",
+       [](posix::ReadListing& l, struct stat&) { l.racy = true; }, false},
+      {"not read whole", [](posix::ReadListing& l, struct stat&) { l.ok = false; }, false},
+      {"another inode", [](posix::ReadListing&, struct stat& s) { s.st_ino = 43; }, false},
+      {"another device", [](posix::ReadListing&, struct stat& s) { s.st_dev = 8; }, false},
+      {"modified since", [](posix::ReadListing&, struct stat& s) { s.st_mtim.tv_nsec = 6; }, false},
+      {"changed since", [](posix::ReadListing&, struct stat& s) { s.st_ctim.tv_sec = 101; }, false},
+      {"no directory now", [](posix::ReadListing&, struct stat& s) { s.st_mode = S_IFLNK | 0777; },
+       false},
+  };
+  for (const Case& c : cases) {
+    posix::ReadListing listing = read;
+    struct stat status = now;
+    c.change(listing, status);
+    EXPECT_EQ(posix::stillCurrent(listing, status), c.taken) << c.what;
+  }
+}
+
+TEST(ReadAheadTaking, AReadIsRacyWhenTheLastChangeFellInOrAfterTheTickItBegan) {
+  struct Case {
+    struct timespec changed;
+    bool racy;
+  } cases[] = {
+      {{99, 999999999}, false}, {{100, 499}, false}, {{100, 500}, true},
+      {{100, 501}, true},       {{101, 0}, true},
+  };
+  const struct timespec began = {100, 500};
+  for (const Case& c : cases) {
+    EXPECT_EQ(posix::readRacily(c.changed, began), c.racy)
+        << c.changed.tv_sec << "." << c.changed.tv_nsec;
+  }
 }
 
 }  // namespace

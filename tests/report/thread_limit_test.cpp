@@ -92,5 +92,64 @@ TEST(ThreadLimit, StartsGrowingFromTheThreadsAskedWithinOneAndTheMost) {
   EXPECT_EQ(most.value(), ReadAheadBounds::MAX_THREADS);
 }
 
+// The walk's own reads, each slow or not, until the threads start.
+struct StartCase {
+  const char* what;
+  bool atOnce;
+  std::vector<bool> slowReads;  // then fast reads until the start
+  size_t startsAfter;           // reads, the start's included
+  bool growsAtOnce;             // the limit may grow before any thread read
+};
+
+TEST(ReadAheadStart, ThreadsStartAfterManyReadsOrFewSlowOnes) {
+  const size_t all = ReadAheadStart::START_AFTER;
+  const size_t slow = ReadAheadStart::SLOW_STARTS;
+  const StartCase cases[] = {
+      {"a test asks for the threads at once", true, {}, 1, false},
+      {"every read fast", false, {}, all, false},
+      {"every read slow", false, std::vector<bool>(slow, true), slow, true},
+      {"slow reads among fast ones",
+       false,
+       {true, false, true, false, true, true, true, true, true, true},
+       10,
+       true},
+      {"one slow read short of a start", false, std::vector<bool>(slow - 1, true), all, false},
+  };
+  for (const StartCase& c : cases) {
+    ReadAheadStart start(c.atOnce);
+    size_t reads = 0;
+    while (!start.started() && reads < 2 * all) {
+      bool slowRead = reads < c.slowReads.size() && c.slowReads[reads];
+      ++reads;
+      start.walkRead(slowRead);
+    }
+    EXPECT_EQ(reads, c.startsAfter) << c.what;
+    EXPECT_EQ(start.mostReadsSlow(), c.growsAtOnce) << c.what;
+  }
+}
+
+TEST(ReadAheadStart, GrowthNeedsMostOfTheLastMeasuredReadsSlow) {
+  struct Case {
+    size_t slow;
+    size_t fast;  // after the slow ones
+    bool most;
+  } cases[] = {
+      {ReadAheadStart::SAMPLED / 2, ReadAheadStart::SAMPLED / 2, false},
+      {ReadAheadStart::SAMPLED / 2 + 1, ReadAheadStart::SAMPLED / 2 - 1, true},
+      {ReadAheadStart::SAMPLED, ReadAheadStart::SAMPLED / 2, false},
+      {ReadAheadStart::SAMPLED, 0, true},
+  };
+  for (const Case& c : cases) {
+    ReadAheadStart start(true);
+    start.walkRead(false);
+    for (size_t i = 0; i < c.slow; ++i) start.threadRead(true);
+    for (size_t i = 0; i < c.fast; ++i) start.threadRead(false);
+    EXPECT_EQ(start.mostReadsSlow(), c.most) << c.slow << " slow, then " << c.fast << " fast";
+  }
+  size_t measured = 0;
+  for (unsigned reads = 0; reads < 40; ++reads) measured += ReadAheadStart::measures(reads);
+  EXPECT_EQ(measured, 40 / ReadAheadStart::SAMPLE_EVERY);
+}
+
 }  // namespace
 }  // namespace qv

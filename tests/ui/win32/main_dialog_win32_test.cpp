@@ -768,7 +768,8 @@ TEST_F(MainDialogTest, TypedNamesAreListedAndWrittenAsTyped) {
     ASSERT_EQ(boxes.size(), 2u) << (boxes.empty() ? "" : boxes[0].text);
     const std::string shown = dir / c.shownDirectory;
     EXPECT_EQ(boxes[0].text, shown + "\\out?.txt" + "を作成します。\r\nよろしいですか？");
-    EXPECT_EQ(readWideFile(output), lines({"[" + shown + "\\]", "└mine.txt"}));
+    // A new report in the listed directory lists itself.
+    EXPECT_EQ(readWideFile(output), lines({"[" + shown + "\\]", "├mine.txt", "└out?.txt"}));
     if (hasLookAlike) {
       EXPECT_EQ(readWideFile(lookAlike + L"\\out\u00E9.txt"), "keep");
       EXPECT_EQ(wideNames(lookAlike), (std::vector<std::wstring>{L"out\u00E9.txt"}));
@@ -799,7 +800,8 @@ TEST_F(MainDialogTest, LongPathsAreTakenWholeAndNeverCut) {
   click(IDOK_SAVE);
   ASSERT_EQ(boxes.size(), 2u) << (boxes.empty() ? "" : boxes[0].text);
   std::string shown(directory.begin(), directory.end());  // ASCII
-  EXPECT_EQ(readWideFile(L"\\\\?\\" + output), lines({"[" + shown + "\\]", "└inner.txt"}));
+  EXPECT_EQ(readWideFile(L"\\\\?\\" + output),
+            lines({"[" + shown + "\\]", "├inner.txt", "└report_" + std::string(40, 'r') + ".txt"}));
   EXPECT_EQ(wideText(IDC_DIRECTORY), directory);
   EXPECT_EQ(wideText(IDC_OUTPUT_FILE), output);
 }
