@@ -19,6 +19,7 @@
 #include "base/file.h"
 #include "base/platform.h"
 #include "base/platform_posix.h"
+#include "base/string.h"
 
 namespace {
 
@@ -105,7 +106,7 @@ int printFor(const char* argument, const char* cp932) {
   qv::SystemMessage message(errno != 0 ? qv::posix::errorFromErrno(errno) : 31);
   std::string line = std::string("Quorvel: ") + argument + ": ";
   if (message.text() != nullptr) line += message.text();
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  qv::dropLineEnd(line);
   qv::writeStandardError((line + "\n").c_str());
   return 2;
 }

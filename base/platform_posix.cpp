@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/path.h"
 #include "base/platform.h"
 
@@ -253,7 +254,7 @@ int showMessageBox(WindowHandle, const char* text, const char* caption, unsigned
   std::string line = posix::toLocale(caption);
   line += ": ";
   line += posix::toLocale(text);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  dropLineEnd(line);
   line += '\n';
   if (std::fwrite(line.data(), 1, line.size(), stderr) != line.size()) {
     posix::failWithErrno(errno);
