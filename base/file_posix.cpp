@@ -372,30 +372,6 @@ bool File::nameUnnamed() {
   }
 }
 
-bool File::open(const NativeString& path, OpenMode) {
-  close();
-  std::string native = posix::absoluteNative(path);
-  if (native.empty()) return false;
-  int fd;
-  do {
-    fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      setLastError(posix::missingPathCode(native));
-      return false;
-    }
-    return posix::failWithErrno(errno);
-  }
-  handle_ = fd;
-  if (!size() || !seekToEnd()) {
-    int err = errno;
-    close();
-    return posix::failWithErrno(err);
-  }
-  return true;
-}
-
 bool File::openStandardOutput() {
   close();
   int fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0);
@@ -435,35 +411,6 @@ bool File::writeAt(uint64_t offset, const void* data, uint32_t length) {
     length -= static_cast<uint32_t>(n);
   }
   return true;
-}
-
-std::optional<uint64_t> File::seek(int64_t distance, SeekOrigin origin) {
-  if (!isOpen()) {
-    setLastError(CODE_INVALID_HANDLE);
-    return std::nullopt;
-  }
-  int whence = origin == SeekOrigin::START     ? SEEK_SET
-               : origin == SeekOrigin::CURRENT ? SEEK_CUR
-                                               : SEEK_END;
-  off_t position = lseek(static_cast<int>(handle_), static_cast<off_t>(distance), whence);
-  if (position < 0) {
-    posix::failWithErrno(errno);
-    return std::nullopt;
-  }
-  return static_cast<uint64_t>(position);
-}
-
-std::optional<uint64_t> File::size() {
-  struct stat st;
-  if (!isOpen()) {
-    setLastError(CODE_INVALID_HANDLE);
-    return std::nullopt;
-  }
-  if (fstat(static_cast<int>(handle_), &st) != 0) {
-    posix::failWithErrno(errno);
-    return std::nullopt;
-  }
-  return static_cast<uint64_t>(st.st_size);
 }
 
 void File::close() {

@@ -173,24 +173,6 @@ NativeString File::temporaryName() const {
   return temporary_.substr(temporary_.rfind(L'\\') + 1);
 }
 
-bool File::open(const NativeString& path, OpenMode mode) {
-  close();
-  DWORD sharing = mode == OpenMode::APPEND_SHARE_READ ? FILE_SHARE_READ : 0;
-  std::wstring extended = win32::extendedFullPath(path);
-  if (extended.empty()) return false;
-  HANDLE handle = CreateFileW(extended.c_str(), GENERIC_WRITE, sharing, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  handle_ = reinterpret_cast<intptr_t>(handle);
-  if (!size() || !seekToEnd()) {
-    DWORD error = GetLastError();
-    close();
-    SetLastError(error);
-    return false;
-  }
-  return true;
-}
-
 bool File::openStandardOutput() {
   close();
   HANDLE process = GetCurrentProcess();
@@ -238,22 +220,6 @@ bool File::writeAt(uint64_t offset, const void* data, uint32_t length) {
   if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN)) return false;
   SetLastError(error);
   return ok;
-}
-
-std::optional<uint64_t> File::seek(int64_t distance, SeekOrigin origin) {
-  DWORD method = origin == SeekOrigin::START     ? FILE_BEGIN
-                 : origin == SeekOrigin::CURRENT ? FILE_CURRENT
-                                                 : FILE_END;
-  LARGE_INTEGER move, position;
-  move.QuadPart = distance;
-  if (!SetFilePointerEx(toHandle(handle_), move, &position, method)) return std::nullopt;
-  return static_cast<uint64_t>(position.QuadPart);
-}
-
-std::optional<uint64_t> File::size() {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(toHandle(handle_), &size)) return std::nullopt;
-  return static_cast<uint64_t>(size.QuadPart);
 }
 
 void File::close() {
