@@ -103,7 +103,7 @@ int printFor(const char* argument, const char* cp932) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
     return 0;
   }
-  qv::SystemMessage message(errno != 0 ? qv::posix::errorFromErrno(errno) : 31);
+  qv::SystemMessage message(errno != 0 ? qv::posix::errorFromErrno(errno) : qv::CODE_GEN_FAILURE);
   std::string line = std::string("Quorvel: ") + argument + ": ";
   if (message.text() != nullptr) line += message.text();
   qv::dropLineEnd(line);

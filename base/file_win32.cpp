@@ -17,6 +17,9 @@ HANDLE toHandle(intptr_t handle) {
 
 FileObserver* observer = nullptr;
 
+// Names tried for a temporary file before giving up.
+constexpr unsigned NAME_ATTEMPTS = 100;
+
 // Has the system delete the file handle was opened by when its last handle
 // closes, or no longer. False on failure.
 bool markForDeletion(HANDLE handle, bool deleted) {
@@ -24,6 +27,29 @@ bool markForDeletion(HANDLE handle, bool deleted) {
   disposition.DeleteFile = deleted ? TRUE : FALSE;
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                     sizeof disposition) != FALSE;
+}
+
+// Makes the hidden file a replacement is written to before it is moved, in
+// directory (ending in the separator), under a name no other run has; its
+// path goes to temporary. INVALID_HANDLE_VALUE, with the last error set,
+// when none could be made.
+HANDLE openScratch(const std::wstring& directory, std::wstring& temporary) {
+  // The name is made here: GetTempFileName takes no path longer than
+  // MAX_PATH. Hidden while it is written, so that a report of its own
+  // directory does not list it; it takes the old file's attributes before
+  // it is moved.
+  unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+    wchar_t name[16];
+    wsprintfW(name, L"qv%04X.tmp", (seed + attempt * 7919u) & 0xFFFFu);
+    temporary = directory + name;
+    handle =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return handle;
 }
 
 }  // namespace
@@ -86,23 +112,8 @@ bool File::openReplacement(const NativeString& path) {
       return false;
     }
   }
-  // A name no other run has, made here: GetTempFileName takes no path
-  // longer than MAX_PATH. Hidden while it is written, so that a report of
-  // its own directory does not list it; it takes the old file's attributes
-  // before it is moved.
-  std::wstring directory = target.substr(0, cut + 1);
-  unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
-  HANDLE handle = INVALID_HANDLE_VALUE;
   std::wstring temporary;
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    wchar_t name[16];
-    wsprintfW(name, L"qv%04X.tmp", (seed + attempt * 7919u) & 0xFFFFu);
-    temporary = directory + name;
-    handle =
-        CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
-  }
+  HANDLE handle = openScratch(target.substr(0, cut + 1), temporary);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     close();

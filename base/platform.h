@@ -60,8 +60,12 @@ constexpr uint32_t CODE_ACCESS_DENIED = 5;
 constexpr uint32_t CODE_INVALID_HANDLE = 6;
 constexpr uint32_t CODE_NOT_ENOUGH_MEMORY = 8;
 constexpr uint32_t CODE_NO_MORE_FILES = 18;
+// A device attached to the system is not functioning: what a POSIX failure
+// without a code of its own stands for.
+constexpr uint32_t CODE_GEN_FAILURE = 31;
 constexpr uint32_t CODE_INVALID_PARAMETER = 87;
 constexpr uint32_t CODE_BROKEN_PIPE = 109;
+constexpr uint32_t CODE_DISK_FULL = 112;
 constexpr uint32_t CODE_INVALID_NAME = 123;
 constexpr uint32_t CODE_FILENAME_TOO_LONG = 206;
 constexpr uint32_t CODE_NO_DATA = 232;  // the reading end of a pipe is closed

@@ -35,7 +35,7 @@ TEST(TextOutputFile, AFullDiskFailsTheWriteThatHitsIt) {
     file.close();
     FAIL() << "closing did not report the full disk";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.code(), 112u);
+    EXPECT_EQ(e.code(), CODE_DISK_FULL);
   }
   EXPECT_FALSE(file.isOpen());
 }
