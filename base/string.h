@@ -20,7 +20,7 @@ class String {
   String(const char* text);  // NOLINT: implicit like a literal
   String(const String& other);
   String(String&& other) noexcept;
-  virtual ~String();
+  ~String();
 
   String& operator=(const char* text) { return assign(text); }
   String& operator=(const String& other) { return assign(other); }

@@ -28,7 +28,7 @@ class TextOutputFile {
   TextOutputFile() = default;
   TextOutputFile(const TextOutputFile&) = delete;
   TextOutputFile& operator=(const TextOutputFile&) = delete;
-  virtual ~TextOutputFile();
+  ~TextOutputFile();
 
   // Closes, then opens path, which close() replaces whole. Throws Exception
   // with the last error code on failure.
