@@ -87,7 +87,7 @@ class ReportTest : public ::testing::Test {
     writer.setObserver(atDirectory.empty() ? nullptr : &observer);
     {
       TextOutputFile file;
-      file.open(String(out.c_str()), false, true);
+      file.open(String(out.c_str()));
       file.writeLine({"[" + root + "]"});
       EXPECT_TRUE(listing.open(String(root.c_str()), nativeOf(root)));
       writer.walk(file, listing, nativeOf(pattern), String());
