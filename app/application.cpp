@@ -1,5 +1,9 @@
 #include "app/application.h"
 
+#include <string>
+
+#include "report/report_writer.h"
+
 namespace qv {
 
 Application::Application() : instanceHandle_(currentModule()), box_(showMessageBox) {}
@@ -18,10 +22,19 @@ int Application::messageBox(WindowHandle owner, const String& text, unsigned sty
   return result;
 }
 
-void Application::reportError(WindowHandle owner, const Exception* exception) {
-  if (exception == nullptr) return;
+void Application::reportError(WindowHandle owner, const Exception& exception, Naming naming) {
+  if (exception.text() == nullptr) return;
   try {
-    exception->show(owner, name_.cStr(), box_);
+    std::string text;
+    if (naming == Naming::WITH_SUBJECT && !exception.subject().empty()) {
+      appendShown(exception.subject(), text);
+      text += ": ";
+      text += exception.text();
+      dropLineEnd(text);
+    } else {
+      text = exception.text();
+    }
+    box_(owner, text.c_str(), name_.cStr(), BOX_WARNING);
   } catch (...) {
   }
 }

@@ -32,8 +32,7 @@ class Application : public DialogHost {
   // The boxes as DialogHost describes them, captioned with the name.
   int showWarning(WindowHandle owner, const char* text) override;
   int messageBox(WindowHandle owner, const String& text, unsigned style) override;
-  void reportError(WindowHandle owner, const Exception* exception) override;
-  void reportError(const Exception* exception) { reportError(nullptr, exception); }
+  void reportError(WindowHandle owner, const Exception& exception, Naming naming) override;
 
   // Runs the program with its arguments (program name excluded), each as
   // given and as text, and returns the process exit status.
@@ -41,13 +40,13 @@ class Application : public DialogHost {
 
   // Replaces the platform's message box for every box this application shows,
   // so that a test can read and answer them.
-  void setBoxFunction(Exception::BoxFunction box) override { box_ = std::move(box); }
+  void setBoxFunction(BoxFunction box) override { box_ = std::move(box); }
 
  private:
   String name_;
   String version_;
   ModuleHandle instanceHandle_;
-  Exception::BoxFunction box_;
+  BoxFunction box_;
 };
 
 }  // namespace qv

@@ -19,6 +19,7 @@
 #include "base/file.h"
 #include "base/platform.h"
 #include "base/platform_posix.h"
+#include "base/string.h"
 
 namespace {
 
@@ -102,10 +103,10 @@ int printFor(const char* argument, const char* cp932) {
   if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() && std::fflush(stdout) == 0) {
     return 0;
   }
-  qv::SystemMessage message(errno != 0 ? qv::posix::errorFromErrno(errno) : 31);
+  qv::SystemMessage message(errno != 0 ? qv::posix::errorFromErrno(errno) : qv::CODE_GEN_FAILURE);
   std::string line = std::string("Quorvel: ") + argument + ": ";
   if (message.text() != nullptr) line += message.text();
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  qv::dropLineEnd(line);
   qv::writeStandardError((line + "\n").c_str());
   return 2;
 }

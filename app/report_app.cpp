@@ -26,12 +26,6 @@ const char* const LOOP_WARNING =
 const char* const UNREADABLE_MORE = "  ほか ";
 const char* const UNREADABLE_MORE_END = " 個\n";
 
-std::string withoutLineEnd(const char* text) {
-  std::string result = text;
-  while (!result.empty() && (result.back() == '\n' || result.back() == '\r')) result.pop_back();
-  return result;
-}
-
 // text as a message shows it: a control character of a name or argument
 // (a line break, ESC) becomes "?", so that no name can forge a line of the
 // message or reach the terminal as a command.
@@ -82,22 +76,11 @@ int ReportApp::run(const std::vector<Path>& arguments) {
     }
     return static_cast<int>(result);
   } catch (const Exception& exception) {
-    reportCommandLineError(exception);
+    reportError(nullptr, exception, Naming::WITH_SUBJECT);
     return static_cast<int>(RunResult::FAILED);
   } catch (const std::bad_alloc&) {
-    reportCommandLineError(Exception(CODE_NOT_ENOUGH_MEMORY));
+    reportError(nullptr, Exception(CODE_NOT_ENOUGH_MEMORY), Naming::WITH_SUBJECT);
     return static_cast<int>(RunResult::FAILED);
-  }
-}
-
-void ReportApp::reportCommandLineError(const Exception& exception) {
-  if (exception.code() == LAUNCH_FAILED) {
-    showWarning(nullptr, LAUNCH_FAILED_TEXT);
-  } else if (exception.subject().empty()) {
-    reportError(&exception);
-  } else if (exception.text() != nullptr) {
-    showWarning(nullptr,
-                (shown(exception.subject()) + ": " + withoutLineEnd(exception.text())).c_str());
   }
 }
 

@@ -40,7 +40,6 @@ class ReportApp : public Application {
   const Path& lastFolder() const { return lastFolder_; }
 
  private:
-  void reportCommandLineError(const Exception& exception);
   // Writes the warning that begins with head, counts directories and names
   // the first of them; nothing when there are none.
   void warnAbout(const char* head, const UnreadableDirectories& directories);

@@ -4,6 +4,20 @@
 
 namespace qv {
 
+namespace {
+
+struct OwnText {
+  uint32_t code;
+  const char* text;
+};
+
+constexpr OwnText OWN_TEXTS[] = {
+    {LAUNCH_FAILED, LAUNCH_FAILED_TEXT},
+    {SIZES_NEED_A_FILE, SIZES_NEED_A_FILE_TEXT},
+};
+
+}  // namespace
+
 Exception::Exception(uint32_t code) : code_(code), message_(code) {}
 
 Exception::Exception(uint32_t code, std::string subject)
@@ -12,10 +26,11 @@ Exception::Exception(uint32_t code, std::string subject)
 Exception::Exception(const Exception& other)
     : code_(other.code_), message_(other.code_), subject_(other.subject_) {}
 
-void Exception::show(WindowHandle owner, const char* caption, const BoxFunction& box) const {
-  if (text() != nullptr) {
-    box(owner, text(), caption, BOX_WARNING);
+const char* Exception::text() const {
+  for (const OwnText& own : OWN_TEXTS) {
+    if (own.code == code_) return own.text;
   }
+  return message_.text();
 }
 
 void throwError(uint32_t code) {
@@ -24,10 +39,6 @@ void throwError(uint32_t code) {
 
 void throwLastError() {
   throw Exception(lastError());
-}
-
-const char* Exception::text() const {
-  return code_ == SIZES_NEED_A_FILE ? SIZES_NEED_A_FILE_TEXT : message_.text();
 }
 
 void rethrowNaming(const Exception& exception, const std::string& subject) {

@@ -1,28 +1,30 @@
 // Exception is the one kind of failure the program throws. It carries a
-// 32-bit code: a Win32 error code (the platform's last error after a failed
-// call, or one of 3, 8 and 87) or one of the program's own (LAUNCH_FAILED,
-// SIZES_NEED_A_FILE). It fetches the system's message text for the code
-// once, when it is made, and owns it.
+// 32-bit code and describes it: a Win32 error code (the platform's last error
+// after a failed call, or one the program sets itself, such as 3, 8 and 87)
+// by the system's message, and one of the program's own codes below by the
+// program's text. It fetches the text once, when it is made, and owns it.
 // It may also name what failed, the way the command line names it ("out
-// r.txt"), for the messages of the command line; the dialog shows the text
-// alone. Exceptions are thrown by value and caught by reference.
+// r.txt"). Exceptions are thrown by value and caught by reference; a caught
+// std::bad_alloc is shown as an Exception with CODE_NOT_ENOUGH_MEMORY.
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 
 #include "base/platform.h"
 
 namespace qv {
 
-// The viewer registered for ".txt" could not be started. The system has no
-// text for it; the catch sites show their own.
+// The program's own codes, above every Win32 code.
+// The viewer registered for ".txt" could not be started.
 constexpr uint32_t LAUNCH_FAILED = 0x10000001;
 constexpr const char* LAUNCH_FAILED_TEXT = "起動に失敗しました。";
-
+// The current directory has been removed, so a relative path leads nowhere
+// (only POSIX lets that happen). Its text is among the system's messages of
+// platform_posix.cpp, in the language of the others.
+constexpr uint32_t CODE_CURRENT_DIRECTORY_GONE = 0x10000002;
 // The directory totals of "du" go back into lines already written, which a
-// pipe or device given as the output cannot take. Shown with its own text.
+// pipe or device given as the output cannot take.
 constexpr uint32_t SIZES_NEED_A_FILE = 0x10000003;
 constexpr const char* SIZES_NEED_A_FILE_TEXT =
     "du の合計は書いた行に後から入れるため、通常のファイルが必要です (json なら使えます)";
@@ -34,23 +36,16 @@ class Exception {
   Exception(uint32_t code, std::string subject);
   Exception(const Exception& other);
   Exception& operator=(const Exception&) = delete;
-  virtual ~Exception() = default;
+  ~Exception() = default;
 
   uint32_t code() const { return code_; }
 
-  // The system's text for the code, or the program's own for
-  // SIZES_NEED_A_FILE; null when there is none.
+  // The text that describes the code: the program's own for its codes, else
+  // the system's message (with its line end); null when there is none.
   const char* text() const;
 
   // What failed, as the command line names it; empty when not known.
   const std::string& subject() const { return subject_; }
-
-  // Shows the text in a warning box (style 0x30) captioned caption through
-  // box; shows nothing when there is no text.
-  // box stands in for the platform's message box where a caller needs that.
-  using BoxFunction = std::function<int(WindowHandle, const char*, const char*, unsigned)>;
-  void show(WindowHandle owner, const char* caption) const { show(owner, caption, showMessageBox); }
-  void show(WindowHandle owner, const char* caption, const BoxFunction& box) const;
 
  private:
   uint32_t code_;

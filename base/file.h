@@ -1,6 +1,6 @@
 // File wraps one platform file handle and closes it in its destructor. It
 // reports failure by its result (false, or no value for positions and sizes)
-// and leaves the reason in lastError(). TextFile adds writing text.
+// and leaves the reason in lastError(). TextFile adds writing all of a text.
 // Both are used through TextOutputFile, which throws.
 //
 // A File opened by openReplacement() writes a temporary file beside the file
@@ -12,21 +12,11 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "base/platform.h"
 
 namespace qv {
-
-// How File::open() opens a file: for writing, created when missing and kept
-// when it exists, positioned at its end; others may read it meanwhile, or
-// not. Where the platform cannot refuse other readers the sharing is only the
-// intent.
-enum class OpenMode { APPEND, APPEND_SHARE_READ };
-
-// Where File::seek() counts from.
-enum class SeekOrigin { START, CURRENT, END };
 
 // A FileObserver watches the files a run writes at the two points where a
 // test stops the run to change the world under it: after each write to a
@@ -54,10 +44,6 @@ class File {
   File(const File&) = delete;
   File& operator=(const File&) = delete;
   virtual ~File() { close(); }
-
-  // Closes any open handle, then opens path (native) by mode. False on
-  // failure.
-  bool open(const NativeString& path, OpenMode mode);
 
   // Closes any open handle, then takes a handle of its own on the process's
   // standard output. False when there is none.
@@ -92,14 +78,6 @@ class File {
   // it was; the file must be one that can seek. False on failure.
   bool writeAt(uint64_t offset, const void* data, uint32_t length);
 
-  // Moves the position by distance from origin and returns the new position;
-  // no value on failure.
-  std::optional<uint64_t> seek(int64_t distance, SeekOrigin origin);
-  std::optional<uint64_t> seekToEnd() { return seek(0, SeekOrigin::END); }
-
-  // The file's size in bytes; no value on failure.
-  std::optional<uint64_t> size();
-
   // Closes the handle and removes an uncommitted temporary file; closing a
   // closed file does nothing.
   void close();
@@ -131,9 +109,6 @@ class File {
 
 class TextFile : public File {
  public:
-  // Moves to the end and writes text and CR LF. False on failure.
-  bool writeLine(const char* text);
-
   // Writes all length bytes at the current position, going on after a
   // partial write; pipes and devices cannot seek. False on failure; what was
   // written before it stays.

@@ -17,6 +17,10 @@ namespace qv {
 namespace {
 
 const char* const TEMPORARY_PREFIX = ".quorvel-";
+// Names tried for a named temporary file before giving up.
+constexpr unsigned NAME_ATTEMPTS = 100;
+// Links followed on the way to the target: as many as the system follows.
+constexpr int MAX_LINK_HOPS = 40;
 
 // The temporary file that a deadly signal must not leave behind, and the
 // empty file a run made where no file was. A signal handler can
@@ -135,12 +139,131 @@ int openParent(int directory, const std::string& path, std::string& name) {
 }
 
 // What a directory that cannot be opened is called.
-bool failToOpenDirectory(int err) {
-  if (err == ENOENT || err == ENOTDIR) {
-    setLastError(CODE_PATH_NOT_FOUND);
-    return false;
+uint32_t directoryFailure(int err) {
+  return err == ENOENT || err == ENOTDIR ? CODE_PATH_NOT_FOUND : posix::errorFromErrno(err);
+}
+
+// The file a replacement takes the place of, reached from one descriptor of
+// its directory; whoever resolved it owns both descriptors.
+struct Target {
+  int directory = -1;     // the directory it is in
+  std::string name;       // its name there
+  int file = -1;          // the file, open for writing
+  struct stat status {};  // the file's, from that descriptor
+  bool created = false;   // made now, where no file was
+  uint32_t failure = 0;   // the error code when it was not reached, else 0
+};
+
+// Closes what target holds and gives it the failure code.
+Target failedTarget(Target& target, uint32_t code) {
+  if (target.file >= 0) ::close(target.file);
+  if (target.directory >= 0) ::close(target.directory);
+  target.file = -1;
+  target.directory = -1;
+  target.failure = code;
+  return target;
+}
+
+// Finds the file a write through native lands on: each link on the way read
+// once and followed from its own directory, the file opened without
+// following a link, and made empty where none was. failure says why not.
+Target resolveTarget(const std::string& native) {
+  Target target;
+  target.directory = openParent(AT_FDCWD, native, target.name);
+  if (target.directory < 0) return failedTarget(target, directoryFailure(errno));
+  for (int hops = 0;;) {
+    if (target.name.empty()) return failedTarget(target, posix::errorFromErrno(EISDIR));
+    const char* name = target.name.c_str();
+    target.file = openAtRetrying(target.directory, name, O_WRONLY | O_NOCTTY | O_NOFOLLOW);
+    if (target.file >= 0) break;
+    int err = errno;
+    if (err == ENOENT) {
+      // Made now, so that a report of its own directory lists it; the
+      // finished report takes its place.
+      target.file =
+          openAtRetrying(target.directory, name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+      if (target.file >= 0) {
+        target.created = true;
+        break;
+      }
+      if (errno == EEXIST) continue;  // made meanwhile: looked at again
+      err = errno;
+      return failedTarget(target,
+                          err == ENOENT ? directoryFailure(err) : posix::errorFromErrno(err));
+    }
+    if (err != ELOOP) return failedTarget(target, posix::errorFromErrno(err));
+    // A link: followed from its own directory, at most as many times as the
+    // system follows links.
+    std::string link(PATH_MAX, '\0');
+    ssize_t length = readlinkat(target.directory, name, &link[0], link.size());
+    if (length < 0 && errno == EINVAL) continue;  // no longer a link
+    if (length <= 0 || ++hops > MAX_LINK_HOPS) {
+      return failedTarget(target, posix::errorFromErrno(length <= 0 ? errno : ELOOP));
+    }
+    link.resize(static_cast<size_t>(length));
+    std::string next;
+    int nextDirectory = openParent(link[0] == '/' ? AT_FDCWD : target.directory, link, next);
+    if (nextDirectory < 0) return failedTarget(target, directoryFailure(errno));
+    ::close(target.directory);
+    target.directory = nextDirectory;
+    target.name = next;
   }
-  return posix::failWithErrno(err);
+  if (fstat(target.file, &target.status) != 0) {
+    return failedTarget(target, posix::errorFromErrno(errno));
+  }
+  return target;
+}
+
+// The file a replacement is written to before it is renamed: its descriptor
+// and its name, empty for an unnamed one; file -1 with error (errno) when
+// none could be made.
+struct Scratch {
+  int file = -1;
+  std::string name;
+  int error = 0;
+};
+
+// Makes the scratch file in directory. A named one is recorded for removal
+// by a signal.
+Scratch openScratch(int directory) {
+  Scratch scratch;
+  // An unnamed file is invisible to a walk of its own directory (a report
+  // with hidden entries would list a file that is gone afterwards) and leaves
+  // nothing behind when the process is killed; it is named only in commit(),
+  // through /proc. Where either is missing, a named temporary file serves.
+  if (access("/proc/self/fd", X_OK) == 0) {
+    scratch.file = openAtRetrying(directory, ".", O_TMPFILE | O_WRONLY, 0600);
+    if (scratch.file >= 0) return scratch;
+  }
+  SignalBlock block;
+  scratch.error = EEXIST;
+  for (unsigned attempt = 0; scratch.error == EEXIST && attempt < NAME_ATTEMPTS; ++attempt) {
+    std::string candidate =
+        TEMPORARY_PREFIX + std::to_string(getpid()) + "-" + std::to_string(attempt);
+    scratch.file = openAtRetrying(directory, candidate.c_str(),
+                                  O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
+    scratch.error = scratch.file >= 0 ? 0 : errno;
+    if (scratch.file >= 0) {
+      scratch.name = candidate;
+      arm(pendingRemoval.temporary, pendingRemoval.temporaryArmed, directory, candidate);
+    }
+  }
+  return scratch;
+}
+
+// Gives the replacement file the owner and permission bits of the file it
+// replaces (status), or a new file's bits where that was created. False,
+// with errno set, when the bits cannot be set.
+bool takeOwnerAndMode(int file, const struct stat& status, bool created) {
+  // The owner the file had when it was opened; only root can give the file
+  // away, and the bits are what matters.
+  if (!created && (status.st_uid != geteuid() || status.st_gid != getegid())) {
+    if (fchown(file, status.st_uid, status.st_gid) != 0) {
+      // The new file stays ours.
+    }
+  }
+  mode_t mode = created ? 0666 & ~currentUmask() : status.st_mode & 07777;
+  return fchmod(file, mode) == 0;
 }
 
 }  // namespace
@@ -188,129 +311,45 @@ bool File::openReplacement(const NativeString& path) {
   } else if (errno != ENOENT) {
     return posix::failWithErrno(errno);
   }
-  std::string name;
-  int directory = openParent(AT_FDCWD, native, name);
-  if (directory < 0) return failToOpenDirectory(errno);
-  auto fail = [&](int err) {
-    ::close(directory);
-    return posix::failWithErrno(err);
-  };
-  if (name.empty()) return fail(EISDIR);
-  bool created = false;
-  for (int hops = 0;;) {
-    fd = openAtRetrying(directory, name.c_str(), O_WRONLY | O_NOCTTY | O_NOFOLLOW);
-    if (fd >= 0) break;
-    int err = errno;
-    if (err == ENOENT) {
-      // Made now, so that a report of its own directory lists it; the
-      // finished report takes its place.
-      fd = openAtRetrying(directory, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
-      if (fd >= 0) {
-        created = true;
-        break;
-      }
-      if (errno == EEXIST) continue;  // made meanwhile: looked at again
-      err = errno;
-      if (err == ENOENT) {
-        ::close(directory);
-        return failToOpenDirectory(err);
-      }
-      return fail(err);
-    }
-    if (err != ELOOP) return fail(err);
-    // A link: followed from its own directory, at most as many times as the
-    // system follows links.
-    std::string link(PATH_MAX, '\0');
-    ssize_t length = readlinkat(directory, name.c_str(), &link[0], link.size());
-    if (length < 0 && errno == EINVAL) continue;  // no longer a link
-    if (length <= 0 || ++hops > 40) return fail(length <= 0 ? errno : ELOOP);
-    link.resize(static_cast<size_t>(length));
-    std::string next;
-    int nextDirectory = openParent(link[0] == '/' ? AT_FDCWD : directory, link, next);
-    if (nextDirectory < 0) {
-      int openError = errno;
-      ::close(directory);
-      return failToOpenDirectory(openError);
-    }
-    ::close(directory);
-    directory = nextDirectory;
-    name = next;
-    if (name.empty()) return fail(EISDIR);
-  }
-  struct stat old;
-  if (fstat(fd, &old) != 0) {
-    int err = errno;
-    ::close(fd);
-    return fail(err);
+  Target target = resolveTarget(native);
+  if (target.failure != 0) {
+    setLastError(target.failure);
+    return false;
   }
   if (observer != nullptr) observer->lookedAtTarget();
   // A pipe, terminal or device put there meanwhile is written in place.
-  if (!S_ISREG(old.st_mode)) {
-    ::close(directory);
-    handle_ = fd;
+  if (!S_ISREG(target.status.st_mode)) {
+    ::close(target.directory);
+    handle_ = target.file;
     return true;
   }
-  ::close(fd);
-  directory_ = directory;
-  target_ = name;
-  if (created) {
+  ::close(target.file);
+  directory_ = target.directory;
+  target_ = target.name;
+  if (target.created) {
     SignalBlock block;
     placeholder_ = true;
-    placeholderDevice_ = old.st_dev;
-    placeholderInode_ = old.st_ino;
-    if (arm(pendingRemoval.placeholder, pendingRemoval.placeholderArmed, directory, name)) {
-      pendingRemoval.placeholderDevice = old.st_dev;
-      pendingRemoval.placeholderInode = old.st_ino;
+    placeholderDevice_ = target.status.st_dev;
+    placeholderInode_ = target.status.st_ino;
+    if (arm(pendingRemoval.placeholder, pendingRemoval.placeholderArmed, directory_, target_)) {
+      pendingRemoval.placeholderDevice = target.status.st_dev;
+      pendingRemoval.placeholderInode = target.status.st_ino;
     }
-  } else if (geteuid() == 0 && (old.st_mode & 0222) == 0) {
+  } else if (geteuid() == 0 && (target.status.st_mode & 0222) == 0) {
     // Root could write it; a report nobody may write is not replaced.
     close();
     setLastError(CODE_ACCESS_DENIED);
     return false;
   }
-
-  // An unnamed file is invisible to a walk of its own directory (a report
-  // with hidden entries would list a file that is gone afterwards) and leaves
-  // nothing behind when the process is killed; it is named only in commit(),
-  // through /proc. Where either is missing, a named temporary file serves.
-  if (access("/proc/self/fd", X_OK) == 0) {
-    fd = openAtRetrying(directory, ".", O_TMPFILE | O_WRONLY, 0600);
-    if (fd >= 0) {
-      handle_ = fd;
-      unnamed_ = true;
-    }
+  Scratch scratch = openScratch(directory_);
+  if (scratch.file < 0) {
+    close();
+    return posix::failWithErrno(scratch.error);
   }
-  if (!unnamed_) {
-    SignalBlock block;
-    int err = EEXIST;
-    for (unsigned attempt = 0; err == EEXIST && attempt < 100; ++attempt) {
-      std::string candidate =
-          TEMPORARY_PREFIX + std::to_string(getpid()) + "-" + std::to_string(attempt);
-      fd = openAtRetrying(directory, candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW,
-                          0600);
-      err = fd >= 0 ? 0 : errno;
-      if (fd >= 0) {
-        handle_ = fd;
-        temporary_ = candidate;
-        arm(pendingRemoval.temporary, pendingRemoval.temporaryArmed, directory, candidate);
-      }
-    }
-    if (fd < 0) {
-      close();
-      return posix::failWithErrno(err);
-    }
-  }
-  if (!created) {
-    // The owner the file had when it was opened; only root can give the file
-    // away, and the bits are what matters.
-    if (old.st_uid != geteuid() || old.st_gid != getegid()) {
-      if (fchown(fd, old.st_uid, old.st_gid) != 0) {
-        // The new file stays ours.
-      }
-    }
-  }
-  mode_t mode = created ? 0666 & ~currentUmask() : old.st_mode & 07777;
-  if (fchmod(fd, mode) != 0) {
+  handle_ = scratch.file;
+  temporary_ = scratch.name;
+  unnamed_ = scratch.name.empty();
+  if (!takeOwnerAndMode(scratch.file, target.status, target.created)) {
     int err = errno;
     close();
     return posix::failWithErrno(err);
@@ -368,32 +407,8 @@ bool File::nameUnnamed() {
       unnamed_ = false;
       return true;
     }
-    if (errno != EEXIST || attempt == 100) return false;
+    if (errno != EEXIST || attempt == NAME_ATTEMPTS) return false;
   }
-}
-
-bool File::open(const NativeString& path, OpenMode) {
-  close();
-  std::string native = posix::absoluteNative(path);
-  if (native.empty()) return false;
-  int fd;
-  do {
-    fd = ::open(native.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) {
-    if (errno == ENOENT) {
-      setLastError(posix::missingPathCode(native));
-      return false;
-    }
-    return posix::failWithErrno(errno);
-  }
-  handle_ = fd;
-  if (!size() || !seekToEnd()) {
-    int err = errno;
-    close();
-    return posix::failWithErrno(err);
-  }
-  return true;
 }
 
 bool File::openStandardOutput() {
@@ -416,7 +431,7 @@ bool File::write(const void* data, uint32_t length, uint32_t* written) {
   } while (n < 0 && errno == EINTR);
   if (n < 0) return posix::failWithErrno(errno);
   if (n == 0 && length > 0) {
-    setLastError(112);
+    setLastError(CODE_DISK_FULL);
     return false;
   }
   *written = static_cast<uint32_t>(n);
@@ -429,41 +444,12 @@ bool File::writeAt(uint64_t offset, const void* data, uint32_t length) {
   while (length > 0) {
     ssize_t n = pwrite(static_cast<int>(handle_), at, length, static_cast<off_t>(offset));
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return n < 0 ? posix::failWithErrno(errno) : (setLastError(112), false);
+    if (n <= 0) return n < 0 ? posix::failWithErrno(errno) : (setLastError(CODE_DISK_FULL), false);
     at += n;
     offset += static_cast<uint64_t>(n);
     length -= static_cast<uint32_t>(n);
   }
   return true;
-}
-
-std::optional<uint64_t> File::seek(int64_t distance, SeekOrigin origin) {
-  if (!isOpen()) {
-    setLastError(CODE_INVALID_HANDLE);
-    return std::nullopt;
-  }
-  int whence = origin == SeekOrigin::START     ? SEEK_SET
-               : origin == SeekOrigin::CURRENT ? SEEK_CUR
-                                               : SEEK_END;
-  off_t position = lseek(static_cast<int>(handle_), static_cast<off_t>(distance), whence);
-  if (position < 0) {
-    posix::failWithErrno(errno);
-    return std::nullopt;
-  }
-  return static_cast<uint64_t>(position);
-}
-
-std::optional<uint64_t> File::size() {
-  struct stat st;
-  if (!isOpen()) {
-    setLastError(CODE_INVALID_HANDLE);
-    return std::nullopt;
-  }
-  if (fstat(static_cast<int>(handle_), &st) != 0) {
-    posix::failWithErrno(errno);
-    return std::nullopt;
-  }
-  return static_cast<uint64_t>(st.st_size);
 }
 
 void File::close() {

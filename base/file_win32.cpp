@@ -17,6 +17,9 @@ HANDLE toHandle(intptr_t handle) {
 
 FileObserver* observer = nullptr;
 
+// Names tried for a temporary file before giving up.
+constexpr unsigned NAME_ATTEMPTS = 100;
+
 // Has the system delete the file handle was opened by when its last handle
 // closes, or no longer. False on failure.
 bool markForDeletion(HANDLE handle, bool deleted) {
@@ -24,6 +27,29 @@ bool markForDeletion(HANDLE handle, bool deleted) {
   disposition.DeleteFile = deleted ? TRUE : FALSE;
   return SetFileInformationByHandle(handle, FileDispositionInfo, &disposition,
                                     sizeof disposition) != FALSE;
+}
+
+// Makes the hidden file a replacement is written to before it is moved, in
+// directory (ending in the separator), under a name no other run has; its
+// path goes to temporary. INVALID_HANDLE_VALUE, with the last error set,
+// when none could be made.
+HANDLE openScratch(const std::wstring& directory, std::wstring& temporary) {
+  // The name is made here: GetTempFileName takes no path longer than
+  // MAX_PATH. Hidden while it is written, so that a report of its own
+  // directory does not list it; it takes the old file's attributes before
+  // it is moved.
+  unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
+  HANDLE handle = INVALID_HANDLE_VALUE;
+  for (unsigned attempt = 0; attempt < NAME_ATTEMPTS; ++attempt) {
+    wchar_t name[16];
+    wsprintfW(name, L"qv%04X.tmp", (seed + attempt * 7919u) & 0xFFFFu);
+    temporary = directory + name;
+    handle =
+        CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
+  }
+  return handle;
 }
 
 }  // namespace
@@ -86,23 +112,8 @@ bool File::openReplacement(const NativeString& path) {
       return false;
     }
   }
-  // A name no other run has, made here: GetTempFileName takes no path
-  // longer than MAX_PATH. Hidden while it is written, so that a report of
-  // its own directory does not list it; it takes the old file's attributes
-  // before it is moved.
-  std::wstring directory = target.substr(0, cut + 1);
-  unsigned seed = GetTickCount() ^ (GetCurrentProcessId() << 16);
-  HANDLE handle = INVALID_HANDLE_VALUE;
   std::wstring temporary;
-  for (unsigned attempt = 0; attempt < 100; ++attempt) {
-    wchar_t name[16];
-    wsprintfW(name, L"qv%04X.tmp", (seed + attempt * 7919u) & 0xFFFFu);
-    temporary = directory + name;
-    handle =
-        CreateFileW(temporary.c_str(), GENERIC_WRITE | DELETE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                    nullptr, CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
-    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) break;
-  }
+  HANDLE handle = openScratch(target.substr(0, cut + 1), temporary);
   if (handle == INVALID_HANDLE_VALUE) {
     DWORD error = GetLastError();
     close();
@@ -173,24 +184,6 @@ NativeString File::temporaryName() const {
   return temporary_.substr(temporary_.rfind(L'\\') + 1);
 }
 
-bool File::open(const NativeString& path, OpenMode mode) {
-  close();
-  DWORD sharing = mode == OpenMode::APPEND_SHARE_READ ? FILE_SHARE_READ : 0;
-  std::wstring extended = win32::extendedFullPath(path);
-  if (extended.empty()) return false;
-  HANDLE handle = CreateFileW(extended.c_str(), GENERIC_WRITE, sharing, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) return false;
-  handle_ = reinterpret_cast<intptr_t>(handle);
-  if (!size() || !seekToEnd()) {
-    DWORD error = GetLastError();
-    close();
-    SetLastError(error);
-    return false;
-  }
-  return true;
-}
-
 bool File::openStandardOutput() {
   close();
   HANDLE process = GetCurrentProcess();
@@ -238,22 +231,6 @@ bool File::writeAt(uint64_t offset, const void* data, uint32_t length) {
   if (!SetFilePointerEx(handle, end, nullptr, FILE_BEGIN)) return false;
   SetLastError(error);
   return ok;
-}
-
-std::optional<uint64_t> File::seek(int64_t distance, SeekOrigin origin) {
-  DWORD method = origin == SeekOrigin::START     ? FILE_BEGIN
-                 : origin == SeekOrigin::CURRENT ? FILE_CURRENT
-                                                 : FILE_END;
-  LARGE_INTEGER move, position;
-  move.QuadPart = distance;
-  if (!SetFilePointerEx(toHandle(handle_), move, &position, method)) return std::nullopt;
-  return static_cast<uint64_t>(position.QuadPart);
-}
-
-std::optional<uint64_t> File::size() {
-  LARGE_INTEGER size;
-  if (!GetFileSizeEx(toHandle(handle_), &size)) return std::nullopt;
-  return static_cast<uint64_t>(size.QuadPart);
 }
 
 void File::close() {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/platform.h"
 #include "base/platform_posix.h"
 #include "base/utf8.h"

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,20 +60,20 @@ constexpr uint32_t CODE_ACCESS_DENIED = 5;
 constexpr uint32_t CODE_INVALID_HANDLE = 6;
 constexpr uint32_t CODE_NOT_ENOUGH_MEMORY = 8;
 constexpr uint32_t CODE_NO_MORE_FILES = 18;
+// A device attached to the system is not functioning: what a POSIX failure
+// without a code of its own stands for.
+constexpr uint32_t CODE_GEN_FAILURE = 31;
 constexpr uint32_t CODE_INVALID_PARAMETER = 87;
 constexpr uint32_t CODE_BROKEN_PIPE = 109;
+constexpr uint32_t CODE_DISK_FULL = 112;
 constexpr uint32_t CODE_INVALID_NAME = 123;
 constexpr uint32_t CODE_FILENAME_TOO_LONG = 206;
 constexpr uint32_t CODE_NO_DATA = 232;  // the reading end of a pipe is closed
 // A directory not entered by a walk: one already on the path being walked
 // (a link or mount back up the tree), and one on another file system than the
 // listed directory when the walk keeps to that one.
-constexpr uint32_t CODE_DIRECTORY_LOOP = 1921;  // ERROR_CANT_RESOLVE_FILENAME
+constexpr uint32_t CODE_DIRECTORY_LOOP = 1921;   // ERROR_CANT_RESOLVE_FILENAME
 constexpr uint32_t CODE_OTHER_FILE_SYSTEM = 17;  // ERROR_NOT_SAME_DEVICE
-// The program's own (base/error.h has the others): the current directory
-// has been removed, so a relative path leads nowhere (only POSIX lets that
-// happen).
-constexpr uint32_t CODE_CURRENT_DIRECTORY_GONE = 0x10000002;
 
 // Message box styles and the buttons a box returns.
 constexpr unsigned BOX_WARNING = 0x30;
@@ -130,6 +131,10 @@ ModuleHandle currentModule();
 // Shows text in a message box captioned caption with the given style and
 // returns the button pressed, or 0 when no box could be shown.
 int showMessageBox(WindowHandle owner, const char* text, const char* caption, unsigned style);
+
+// A function that shows boxes as showMessageBox does, where a caller puts one
+// in its place (a dialog routing boxes to itself, a test reading them).
+using BoxFunction = std::function<int(WindowHandle, const char*, const char*, unsigned)>;
 
 // Writes text (code page 932) to standard error, where the program has one.
 // False when it could not be written.

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "base/error.h"
 #include "base/path.h"
 #include "base/platform.h"
 
@@ -29,7 +30,7 @@ thread_local uint32_t threadLastError = 0;
 // One code the POSIX layer produces: the errno values that stand for it (0
 // ends the list) and its text as the system message table of a Japanese and
 // of an English system words it, one sentence and CR LF. An errno value that
-// no entry names is 31, a device that does not work.
+// no entry names is CODE_GEN_FAILURE, a device that does not work.
 struct SystemError {
   uint32_t code;
   int errnos[3];
@@ -67,7 +68,7 @@ const SystemError ERRORS[] = {
      "このメディアは書き込み禁止になっています。\r\n",
      "The media is write protected.\r\n"},
     {21, {ENXIO, ENODEV}, "デバイスの準備ができていません。\r\n", "The device is not ready.\r\n"},
-    {31,
+    {CODE_GEN_FAILURE,
      {},
      "システムに接続されたデバイスが機能していません。\r\n",
      "A device attached to the system is not functioning.\r\n"},
@@ -78,7 +79,7 @@ const SystemError ERRORS[] = {
     {80, {EEXIST}, "ファイルが既に存在します。\r\n", "The file exists.\r\n"},
     {87, {EINVAL}, "パラメーターが間違っています。\r\n", "The parameter is incorrect.\r\n"},
     {CODE_BROKEN_PIPE, {EPIPE}, "パイプは終了しました。\r\n", "The pipe has been ended.\r\n"},
-    {112,
+    {CODE_DISK_FULL,
      {ENOSPC, EDQUOT},
      "ディスクに十分な空き領域がありません。\r\n",
      "There is not enough space on the disk.\r\n"},
@@ -253,7 +254,7 @@ int showMessageBox(WindowHandle, const char* text, const char* caption, unsigned
   std::string line = posix::toLocale(caption);
   line += ": ";
   line += posix::toLocale(text);
-  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  dropLineEnd(line);
   line += '\n';
   if (std::fwrite(line.data(), 1, line.size(), stderr) != line.size()) {
     posix::failWithErrno(errno);
@@ -322,7 +323,7 @@ uint32_t errorFromErrno(int err) {
       if (value == err) return entry.code;
     }
   }
-  return 31;
+  return CODE_GEN_FAILURE;
 }
 
 std::string environment(const char* name) {

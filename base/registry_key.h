@@ -18,7 +18,7 @@ class RegistryKey {
   RegistryKey() = default;
   RegistryKey(const RegistryKey&) = delete;
   RegistryKey& operator=(const RegistryKey&) = delete;
-  virtual ~RegistryKey() { close(); }
+  ~RegistryKey() { close(); }
 
   // Closes, then opens subkey below parent for reading. False on failure.
   bool open(const char* subkey, RegistryHandle parent);

@@ -15,7 +15,7 @@ class RegistryReader {
   RegistryReader() = default;
   RegistryReader(const RegistryReader&) = delete;
   RegistryReader& operator=(const RegistryReader&) = delete;
-  virtual ~RegistryReader() = default;
+  ~RegistryReader() = default;
 
   // Closes, then opens subkey below root. False when it cannot be opened.
   bool open(const String& subkey, RegistryHandle root);

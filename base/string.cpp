@@ -237,4 +237,8 @@ String operator+(const char* left, const String& right) {
   return result;
 }
 
+void dropLineEnd(std::string& text) {
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.pop_back();
+}
+
 }  // namespace qv

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace qv {
 
@@ -19,7 +20,7 @@ class String {
   String(const char* text);  // NOLINT: implicit like a literal
   String(const String& other);
   String(String&& other) noexcept;
-  virtual ~String();
+  ~String();
 
   String& operator=(const char* text) { return assign(text); }
   String& operator=(const String& other) { return assign(other); }
@@ -87,5 +88,9 @@ const char* nextChar(const char* p);
 String operator+(const String& left, const String& right);
 String operator+(const String& left, const char* right);
 String operator+(const char* left, const String& right);
+
+// Removes the line end (every CR and LF) at the end of text, as a system
+// message has one and a line of a box or terminal must not.
+void dropLineEnd(std::string& text);
 
 }  // namespace qv

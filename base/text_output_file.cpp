@@ -13,17 +13,9 @@ TextOutputFile::~TextOutputFile() {
   file_.close();
 }
 
-void TextOutputFile::open(const Path& path, bool append, bool shareRead) {
+void TextOutputFile::open(const Path& path) {
   close();
-  const NativeString& text = path.native();
-  if (!append) {
-    // Sharing needs no mode here: nobody else knows the temporary file.
-    if (!file_.openReplacement(text)) throwLastError();
-    return;
-  }
-  if (!file_.open(text, shareRead ? OpenMode::APPEND_SHARE_READ : OpenMode::APPEND)) {
-    throwLastError();
-  }
+  if (!file_.openReplacement(path.native())) throwLastError();
 }
 
 void TextOutputFile::openStandardOutput() {

@@ -2,11 +2,11 @@
 // (or the line end set for it), nothing before the first line. It holds a TextFile and turns every
 // failure into an Exception carrying the platform's last error code.
 //
-// A file that is not appended to is replaced whole: the lines go to a
-// temporary file beside it, which close() puts in its place. Until then the
-// old file stays as it was, and a TextOutputFile destroyed without close()
-// (a failed or interrupted report) removes the temporary file. A pipe or
-// device is written in place instead, as is a file opened for appending.
+// A file is replaced whole: the lines go to a temporary file beside it,
+// which close() puts in its place. Until then the old file stays as it was,
+// and a TextOutputFile destroyed without close() (a failed or interrupted
+// report) removes the temporary file. A pipe or device is written in place
+// instead.
 //
 // Lines are collected in a bounded buffer and written in blocks; a file
 // written in place gets what is left when its owner goes away without
@@ -28,12 +28,11 @@ class TextOutputFile {
   TextOutputFile() = default;
   TextOutputFile(const TextOutputFile&) = delete;
   TextOutputFile& operator=(const TextOutputFile&) = delete;
-  virtual ~TextOutputFile();
+  ~TextOutputFile();
 
-  // Closes, then opens path: append adds to the content, else the file is
-  // replaced whole by close(); shareRead lets others read it meanwhile.
-  // Throws Exception with the last error code on failure.
-  void open(const Path& path, bool append, bool shareRead);
+  // Closes, then opens path, which close() replaces whole. Throws Exception
+  // with the last error code on failure.
+  void open(const Path& path);
 
   // Closes, then writes to the process's standard output. Throws Exception
   // with the last error code when there is none.

@@ -39,7 +39,10 @@ bool DirScanner::openChild(DirectoryListing& child) const {
 }
 
 bool DirScanner::next() {
-  if (!isValid()) return false;
+  if (!isValid()) {
+    setLastError(CODE_INVALID_HANDLE);
+    return false;
+  }
   if (!handle_.next(current_)) {
     uint32_t error = lastError();
     close();
@@ -83,9 +86,7 @@ void DirScanner::close() {
 }
 
 bool DirScanner::isValid() const {
-  if (handle_.isOpen()) return true;
-  setLastError(CODE_INVALID_HANDLE);
-  return false;
+  return handle_.isOpen();
 }
 
 void throwShortOfResources(uint32_t code, const String& directory) {
@@ -121,12 +122,10 @@ bool DirScanner::hasAnyAttribute(uint32_t mask) {
 }
 
 const char* DirScanner::name() const {
-  isValid();
   return current_.name.c_str();
 }
 
 const String& DirScanner::directory() const {
-  isValid();
   return directory_;
 }
 

@@ -42,7 +42,8 @@ class DirScanner {
   // separator. False, with the last error set, when it cannot be read.
   bool openChild(DirectoryListing& child) const;
 
-  // Moves to the next yielded entry; false, closed, at the end or on failure.
+  // Moves to the next yielded entry; false, closed, at the end or on failure
+  // (the last error 6 when it was closed already).
   bool next();
 
   // Puts the entries from the current one to the end of the scan in the
@@ -54,7 +55,7 @@ class DirScanner {
   // Ends the scan and clears directory, entry and required attributes.
   void close();
 
-  // True when standing on an entry; when false, sets the last error to 6.
+  // True when standing on an entry.
   bool isValid() const;
 
   // The entry's size, attributes and name, and the full path of the scanned

@@ -60,7 +60,7 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     if (options.standardOutput) {
       output.openStandardOutput();
     } else {
-      output.open(outputPath, false, true);
+      output.open(outputPath);
     }
     if (options.lineFeed) output.setLineEnd("\n");
     Path outputDirectory, outputName;

@@ -38,14 +38,18 @@ class DialogHost {
   // with the last error when the box cannot be shown.
   virtual int messageBox(WindowHandle owner, const String& text, unsigned style) = 0;
 
-  // Shows the exception's system text in a warning box, or nothing when it
-  // has none or exception is null. Never throws; never deletes the
-  // exception.
-  virtual void reportError(WindowHandle owner, const Exception* exception) = 0;
+  // Whether reportError puts what failed before the text: the command line
+  // names the argument and path, a dialog's fields show them already.
+  enum class Naming { TEXT_ALONE, WITH_SUBJECT };
+
+  // Shows what exception describes in a warning box: its text, with
+  // WITH_SUBJECT after "subject: " where it names one (the text's line end
+  // then dropped). Shows nothing when it has no text. Never throws.
+  virtual void reportError(WindowHandle owner, const Exception& exception, Naming naming) = 0;
 
   // Replaces the function that shows every box above; showMessageBox puts
   // the platform's back.
-  virtual void setBoxFunction(Exception::BoxFunction box) = 0;
+  virtual void setBoxFunction(BoxFunction box) = 0;
 
   // Lets the user choose a folder, the one chosen last preselected. True
   // with chosen (emptied first) and the remembered folder set when one was

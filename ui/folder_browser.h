@@ -19,7 +19,7 @@ class FolderBrowser {
                                     const Path* initialFolder, Path& path)>;
 
   FolderBrowser() = default;
-  virtual ~FolderBrowser() = default;
+  ~FolderBrowser() = default;
 
   void setPicker(Picker picker) { picker_ = std::move(picker); }
 

@@ -1,5 +1,6 @@
 #include "ui/main_dialog_controller.h"
 
+#include <new>
 #include <string>
 
 #include "base/error.h"
@@ -142,15 +143,9 @@ void MainDialogController::command(int id) {
         break;
     }
   } catch (const Exception& exception) {
-    try {
-      if (exception.code() == LAUNCH_FAILED) {
-        host_.messageBox(window_, LAUNCH_FAILED_TEXT, BOX_WARNING);
-      } else {
-        host_.reportError(window_, &exception);
-      }
-    } catch (...) {
-      // A box that cannot be shown has nowhere else to go.
-    }
+    host_.reportError(window_, exception, DialogHost::Naming::TEXT_ALONE);
+  } catch (const std::bad_alloc&) {
+    host_.reportError(window_, Exception(CODE_NOT_ENOUGH_MEMORY), DialogHost::Naming::TEXT_ALONE);
   } catch (...) {
   }
 }

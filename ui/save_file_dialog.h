@@ -25,7 +25,7 @@ class SaveFileDialog {
 
   // A bufferSize below 260 makes a dialog that never shows.
   SaveFileDialog(WindowHandle owner, unsigned flags, unsigned bufferSize);
-  virtual ~SaveFileDialog() = default;
+  ~SaveFileDialog() = default;
 
   // list: NUL-separated description and pattern pairs, ended by an empty
   // string; null clears the filter.

@@ -10,7 +10,6 @@
 
 #include "app/report_app.h"
 #include "base/error.h"
-#include "base/string_list.h"
 #include "test_support.h"
 
 namespace {

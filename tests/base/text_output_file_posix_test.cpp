@@ -13,39 +13,36 @@
 namespace qv {
 namespace {
 
-TEST(File, PositionsAndSizesPastFourGibibytesAreWhole) {
+TEST(File, WritesAtOffsetsPastFourGibibytes) {
   // A sparse file: no disk space is taken.
   test::TempDir dir;
   const std::string path = dir / "big";
-  const uint64_t size = (uint64_t{5} << 30) + 3;
-  test::writeFile(path, "");
-  ASSERT_EQ(truncate(path.c_str(), static_cast<off_t>(size)), 0);
-  TextFile file;
-  ASSERT_TRUE(file.open(path, OpenMode::APPEND));
-  EXPECT_EQ(file.size(), size);
-  EXPECT_EQ(file.seek(0, SeekOrigin::CURRENT), size);
-  EXPECT_EQ(file.seek(-(int64_t{1} << 32), SeekOrigin::END), size - (uint64_t{1} << 32));
-  EXPECT_EQ(file.seek(-1, SeekOrigin::START), std::nullopt);
-  EXPECT_TRUE(file.writeLine("x"));
-  EXPECT_EQ(file.size(), size + 3);
+  const uint64_t offset = (uint64_t{5} << 30) + 3;
+  File file;
+  ASSERT_TRUE(file.openReplacement(path));
+  ASSERT_TRUE(file.writeAt(offset, "x", 1));
+  ASSERT_TRUE(file.commit());
+  struct stat st;
+  ASSERT_EQ(stat(path.c_str(), &st), 0);
+  EXPECT_EQ(static_cast<uint64_t>(st.st_size), offset + 1);
 }
 
 TEST(TextOutputFile, AFullDiskFailsTheWriteThatHitsIt) {
   TextOutputFile file;
-  ASSERT_NO_THROW(file.open(String("/dev/full"), false, true));
+  ASSERT_NO_THROW(file.open(String("/dev/full")));
   file.writeLine("line");
   try {
     file.close();
     FAIL() << "closing did not report the full disk";
   } catch (const Exception& e) {
-    EXPECT_EQ(e.code(), 112u);
+    EXPECT_EQ(e.code(), CODE_DISK_FULL);
   }
   EXPECT_FALSE(file.isOpen());
 }
 
 void writeReport(const std::string& path) {
   TextOutputFile file;
-  file.open(String(path.c_str()), false, true);
+  file.open(String(path.c_str()));
   file.writeLine("new");
   file.close();
 }

@@ -1,4 +1,4 @@
-// File, TextFile and TextOutputFile on real files in a temporary directory.
+// TextOutputFile on real files in a temporary directory.
 #include "base/text_output_file.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +15,7 @@ using test::writeFile;
 
 uint32_t openCode(TextOutputFile& file, const std::string& path) {
   try {
-    file.open(String(path.c_str()), false, true);
+    file.open(String(path.c_str()));
   } catch (const Exception& e) {
     return e.code();
   }
@@ -25,7 +25,7 @@ uint32_t openCode(TextOutputFile& file, const std::string& path) {
 TEST(TextOutputFile, LinesEndInCrLfWithNothingBefore) {
   TempDir dir;
   TextOutputFile file;
-  file.open(String((dir / "out").c_str()), false, true);
+  file.open(String((dir / "out").c_str()));
   file.writeLine("a");
   file.writeLine("");
   file.writeLine("c");
@@ -33,16 +33,14 @@ TEST(TextOutputFile, LinesEndInCrLfWithNothingBefore) {
   EXPECT_EQ(readFile(dir / "out"), std::string("a\r\n\r\nc\r\n"));
 }
 
-TEST(TextOutputFile, ReplacesOrAppendsByTheAppendFlag) {
+TEST(TextOutputFile, ReplacesTheOldContent) {
   TempDir dir;
-  for (bool append : {false, true}) {
-    writeFile(dir / "out", "old\r\n");
-    TextOutputFile file;
-    file.open(String((dir / "out").c_str()), append, !append);
-    file.writeLine("new");
-    file.close();
-    EXPECT_EQ(readFile(dir / "out"), append ? "old\r\nnew\r\n" : "new\r\n");
-  }
+  writeFile(dir / "out", "old\r\n");
+  TextOutputFile file;
+  file.open(String((dir / "out").c_str()));
+  file.writeLine("new");
+  file.close();
+  EXPECT_EQ(readFile(dir / "out"), "new\r\n");
 }
 
 TEST(TextOutputFile, AFileIsReplacedOnlyWhenClosed) {
@@ -53,7 +51,7 @@ TEST(TextOutputFile, AFileIsReplacedOnlyWhenClosed) {
     writeFile(dir / "out", "old\r\n");
     {
       TextOutputFile file;
-      file.open(String((dir / "out").c_str()), false, true);
+      file.open(String((dir / "out").c_str()));
       for (int i = 0; i < 20000; ++i) file.writeLine("0123456789");
       EXPECT_EQ(readFile(dir / "out"), "old\r\n");
       if (closed) file.close();
@@ -77,7 +75,7 @@ TEST(TextOutputFile, OpenFailuresCarryTheSystemCode) {
 TEST(TextOutputFile, PatchReplacesBytesWrittenOutOrStillCollected) {
   TempDir dir;
   TextOutputFile file;
-  file.open(String((dir / "out").c_str()), false, true);
+  file.open(String((dir / "out").c_str()));
   ASSERT_TRUE(file.canPatch());
   // Lines enough to send the first ones to the file: one patch lands in the
   // file, one across the edge of the buffer, one in the buffer.
@@ -113,11 +111,11 @@ TEST(TextOutputFile, CloseTwiceAndNeverOpenedDoNothing) {
   EXPECT_FALSE(never.isOpen());
 
   TextOutputFile first;
-  first.open(String((dir / "first").c_str()), false, true);
+  first.open(String((dir / "first").c_str()));
   first.writeLine("1");
   first.close();
   TextOutputFile second;
-  second.open(String((dir / "second").c_str()), false, true);
+  second.open(String((dir / "second").c_str()));
   EXPECT_NO_THROW(first.close());
   EXPECT_FALSE(first.isOpen());
   EXPECT_TRUE(second.isOpen());
@@ -125,32 +123,6 @@ TEST(TextOutputFile, CloseTwiceAndNeverOpenedDoNothing) {
   EXPECT_NO_THROW(second.close());
   EXPECT_EQ(readFile(dir / "first"), "1\r\n");
   EXPECT_EQ(readFile(dir / "second"), "2\r\n");
-}
-
-TEST(File, OpenCreatesAMissingFileAndNeedsItsDirectory) {
-  for (OpenMode mode : {OpenMode::APPEND, OpenMode::APPEND_SHARE_READ}) {
-    TempDir dir;
-    File file;
-    EXPECT_TRUE(file.open(nativeOf(dir / "new"), mode));
-    EXPECT_TRUE(test::exists(dir / "new"));
-    EXPECT_FALSE(file.open(nativeOf(dir / "none/new"), mode));
-    EXPECT_EQ(lastError(), CODE_PATH_NOT_FOUND);
-  }
-}
-
-TEST(File, OpenStartsAtTheEndAndWriteLineAlwaysAppends) {
-  for (OpenMode mode : {OpenMode::APPEND, OpenMode::APPEND_SHARE_READ}) {
-    TempDir dir;
-    writeFile(dir / "f", "12345");
-    TextFile file;
-    ASSERT_TRUE(file.open(nativeOf(dir / "f"), mode));
-    EXPECT_EQ(file.seek(0, SeekOrigin::CURRENT), 5u);
-    EXPECT_EQ(file.seek(0, SeekOrigin::START), 0u);
-    EXPECT_TRUE(file.writeLine("x"));
-    EXPECT_EQ(file.size(), 8u);
-    file.close();
-    EXPECT_EQ(readFile(dir / "f"), "12345x\r\n");
-  }
 }
 
 }  // namespace

@@ -36,7 +36,6 @@ TEST_F(DirScannerTest, MissingDirectoryFailsWithPathNotFound) {
   EXPECT_FALSE(scanner.open((dir / "missing/*.*").c_str(), 0));
   EXPECT_EQ(lastError(), CODE_PATH_NOT_FOUND);
   EXPECT_FALSE(scanner.isValid());
-  EXPECT_EQ(lastError(), CODE_INVALID_HANDLE);
   writeFile(dir / "file");
   EXPECT_FALSE(scanner.open((dir / "file/*.*").c_str(), 0));
   // The system's own reason on Windows: 267 (not a directory) on NTFS, 123

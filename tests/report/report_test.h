@@ -89,7 +89,7 @@ class ReportTest : public ::testing::Test {
     writer.setObserver(atDirectory.empty() ? nullptr : &observer);
     {
       TextOutputFile file;
-      file.open(String(out.c_str()), false, true);
+      file.open(String(out.c_str()));
       std::unique_ptr<ReportFormat> format = makeReportFormat(writer.options);
       format->begin(file, String(root.c_str()), nativeOf(root));
       EXPECT_TRUE(listing.open(String(root.c_str()), nativeOf(root)));

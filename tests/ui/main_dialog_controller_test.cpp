@@ -8,6 +8,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -38,7 +39,10 @@ class FakeView : public DialogView {
  public:
   String itemText(int id) override { return String(texts[id].c_str()); }
   void setItemText(int id, const String& text) override { texts[id] = text.cStr(); }
-  Path itemPath(int id) override { return itemText(id); }
+  Path itemPath(int id) override {
+    if (memoryRunsOut) throw std::bad_alloc();
+    return itemText(id);
+  }
   void setItemPath(int id, const Path& path) override { setItemText(id, path.shown()); }
   void setTextLimit(int id, int characters) override { limits[id] = characters; }
   void setPathField(int id) override { pathFields.push_back(id); }
@@ -99,6 +103,8 @@ class FakeView : public DialogView {
   unsigned lastFlags = 0;
   std::string lastInitialDirectory;
   std::string saveAnswer;
+  // Reading a field throws std::bad_alloc.
+  bool memoryRunsOut = false;
 };
 
 class MainDialogControllerTest : public ::testing::Test {
@@ -263,6 +269,18 @@ TEST_F(MainDialogControllerTest, LaunchFailureAndOtherErrorsAreShownAndTheDialog
   view.checks[IDC_OPEN_AFTER] = false;
   saveWithYes("in", "r2.txt");
   EXPECT_TRUE(test::exists(dir / "r2.txt"));
+}
+
+TEST_F(MainDialogControllerTest, RunningOutOfMemoryShowsCodeEightAndTheDialogGoesOn) {
+  view.memoryRunsOut = true;
+  controller.command(IDOK_SAVE);
+  ASSERT_EQ(view.boxes.size(), 1u);
+  EXPECT_EQ(view.boxes[0].text, Exception(CODE_NOT_ENOUGH_MEMORY).text());
+  EXPECT_EQ(view.boxes[0].style, BOX_WARNING);
+  view.memoryRunsOut = false;
+  view.checks[IDC_OPEN_AFTER] = false;
+  saveWithYes("in", "r.txt");
+  EXPECT_TRUE(test::exists(dir / "r.txt"));
 }
 
 TEST_F(MainDialogControllerTest, WhileTheReportIsWrittenOnlyCancelIsTakenAndProgressShows) {

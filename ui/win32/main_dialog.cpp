@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <new>
 #include <string>
 
 #include "base/platform_win32.h"
@@ -200,16 +201,8 @@ void initialize(HWND window, const MainDialogStart& start) {
 
 void reportFailure(HWND window, const Exception& exception) {
   MainDialog* dialog = dialogOf(window);
-  if (dialog == nullptr) return;
-  try {
-    if (exception.code() == LAUNCH_FAILED) {
-      dialog->host.messageBox(window, LAUNCH_FAILED_TEXT, BOX_WARNING);
-    } else {
-      dialog->host.reportError(window, &exception);
-    }
-  } catch (...) {
-    // A box that cannot be shown has nowhere else to go.
-  }
+  if (dialog != nullptr)
+    dialog->host.reportError(window, exception, DialogHost::Naming::TEXT_ALONE);
 }
 
 INT_PTR CALLBACK mainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -273,6 +266,8 @@ INT_PTR CALLBACK mainDialogProc(HWND window, UINT message, WPARAM wParam, LPARAM
     }
   } catch (const Exception& exception) {
     reportFailure(window, exception);
+  } catch (const std::bad_alloc&) {
+    reportFailure(window, Exception(CODE_NOT_ENOUGH_MEMORY));
   } catch (...) {
   }
   return TRUE;

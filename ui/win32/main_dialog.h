@@ -23,7 +23,7 @@ class WalkObserver;
 // and the observer it hands the report's walks; an empty member, or none at
 // all, leaves the platform's own.
 struct MainDialogSeams {
-  Exception::BoxFunction box;
+  BoxFunction box;
   FolderBrowser::Picker folderPicker;
   SaveFileDialog::Picker saveFilePicker;
   WalkObserver* walkObserver = nullptr;

@@ -12,7 +12,7 @@ namespace qv {
 class Font {
  public:
   Font() = default;
-  virtual ~Font() { release(); }
+  ~Font() { release(); }
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
 

@@ -57,7 +57,7 @@ class SaveFileRecord {
   // size (none below 260), its filter pairs as one NUL-separated block, its
   // default extension and its initial directory.
   explicit SaveFileRecord(const SaveFileDialog& dialog);
-  virtual ~SaveFileRecord() = default;
+  ~SaveFileRecord() = default;
   SaveFileRecord(const SaveFileRecord&) = delete;
   SaveFileRecord& operator=(const SaveFileRecord&) = delete;
 
