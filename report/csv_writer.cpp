@@ -11,28 +11,24 @@ namespace qv {
 
 namespace {
 
-constexpr uint64_t NO_ROW = ~0ULL;
-// A directory's total is written into its row once its subtree is done, so
-// its field has room for any 64-bit size.
-constexpr size_t TOTAL_WIDTH = 20;
-
 class CsvFormat : public ReportFormat {
  public:
-  explicit CsvFormat(const ReportOptions& options) : options_(options) {}
+  explicit CsvFormat(const ReportOptions& options)
+      : options_(options), totals_(DeferredSizes::Style::CSV_FIELD, false) {}
 
   void begin(TextOutputFile& output, const String&, NativeView) override {
     const char* header = options_.utf8 ? u8"パス,名前,種類,サイズ,更新日時,属性"
                                        : "パス,名前,種類,サイズ,更新日時,属性";
     // Without the mark a spreadsheet on Windows reads UTF-8 as its code page.
     output.writeLine({options_.utf8 ? "\xEF\xBB\xBF" : "", header});
-    totalsAt_.push_back(NO_ROW);
+    totals_.enterWithout();
   }
 
   void entry(TextOutputFile& output, DirScanner& scanner, bool isDirectory,
              NativeView nativeDirectory, bool entered) override {
     // A path list has rows of files only.
     if (isDirectory && options_.pathList) {
-      if (entered) totalsAt_.push_back(NO_ROW);
+      if (entered) totals_.enterWithout();
       return;
     }
     std::string_view directory, name;
@@ -56,14 +52,10 @@ class CsvFormat : public ReportFormat {
     if (isDirectory) {
       row_ += options_.utf8 ? u8"ディレクトリ" : "ディレクトリ";
       row_ += ',';
-      if (entered)
-        totalsAt_.push_back(options_.directorySizes ? output.position() + row_.size() : NO_ROW);
       if (options_.directorySizes) {
-        if (entered) {
-          row_.append(TOTAL_WIDTH, ' ');
-        } else {
-          appendTotal(0, row_);
-        }
+        totals_.append(output, entered, row_);
+      } else if (entered) {
+        totals_.enterWithout();
       }
       row_ += ",,";
     } else {
@@ -84,24 +76,12 @@ class CsvFormat : public ReportFormat {
   }
 
   void endDirectory(TextOutputFile& output, uint64_t total, bool complete) override {
-    uint64_t at = totalsAt_.back();
-    totalsAt_.pop_back();
-    // A total that misses a size is no total: the field stays blank.
-    if (at == NO_ROW || !complete) return;
-    std::string field;
-    appendTotal(total, field);
-    output.patch(at, field);
+    totals_.leave(output, total, complete);
   }
 
   void end(TextOutputFile&, const WalkCounts&) override {}
 
  private:
-  static void appendTotal(uint64_t total, std::string& text) {
-    std::string digits = std::to_string(total);
-    text.append(TOTAL_WIDTH - digits.size(), ' ');
-    text += digits;
-  }
-
   // Appends the field head + tail. A field with a comma, a quote or a line
   // break is quoted, its quotes doubled. One that a spreadsheet would run as
   // a formula (its first character "=", "+", "-", "@", or a tab or line break
@@ -134,9 +114,7 @@ class CsvFormat : public ReportFormat {
   const ReportOptions& options_;
   std::string row_;
   std::string utf8Directory_, utf8Name_;  // with utf8: the entry's path
-  // For each open directory, where its total goes in the report (NO_ROW for
-  // none).
-  std::vector<uint64_t> totalsAt_;
+  DeferredSizes totals_;                  // the open directories' totals
 };
 
 }  // namespace

@@ -14,14 +14,12 @@ namespace qv {
 
 namespace {
 
-constexpr uint64_t NO_COLUMN = ~0ULL;
 // Browsers build elements to a depth of their own (Chromium 512, each level
 // of the tree takes three: li, details, ul) and lay them out to another
 // (Firefox about 200). Directories deeper than this many levels are not
 // nested: each is an item of the deepest list, indented as deep as it is,
 // its contents following it, not folded.
 constexpr size_t MAX_NESTED_LEVELS = 50;
-constexpr std::string_view EMPTY_SIZE = "              ";  // 14, as the size column
 
 const char* const PAGE_HEAD[] = {
     "<!DOCTYPE html>",
@@ -45,7 +43,8 @@ const char* const PAGE_STYLE[] = {
 
 class HtmlFormat : public ReportFormat {
  public:
-  explicit HtmlFormat(const ReportOptions& options) : options_(options) {}
+  explicit HtmlFormat(const ReportOptions& options)
+      : options_(options), columns_(DeferredSizes::Style::COLUMN, options.humanSizes) {}
 
   void begin(TextOutputFile& output, const String&, NativeView nativeDirectory) override {
     for (const char* line : PAGE_HEAD) output.writeLine({line});
@@ -56,7 +55,7 @@ class HtmlFormat : public ReportFormat {
     for (const char* line : PAGE_STYLE) output.writeLine({line});
     output.writeLine({"<details open><summary>", header, "</summary>"});
     output.writeLine({"<ul>"});
-    columnsAt_.push_back(NO_COLUMN);
+    columns_.enterWithout();
   }
 
   void entry(TextOutputFile& output, DirScanner& scanner, bool isDirectory,
@@ -65,33 +64,24 @@ class HtmlFormat : public ReportFormat {
     startItem();
     if (isDirectory) {
       // Columns holds the listed directory's level and each nested one's.
-      const bool flat = flatLevels_ > 0 || (entered && columnsAt_.size() > MAX_NESTED_LEVELS);
+      const bool flat = flatLevels_ > 0 || (entered && columns_.depth() > MAX_NESTED_LEVELS);
       if (!flat) line_ += entered ? "<details open><summary>" : "<details><summary>";
-      uint64_t columnAt = NO_COLUMN;
       if (options_.directorySizes) {
         line_ += "<span class=\"c\">";
-        if (entered) {
-          columnAt = output.position() + line_.size();
-          line_ += EMPTY_SIZE;
-          line_ += "  ";
-        } else {
-          appendSizeColumn(0, options_.humanSizes, line_);
-        }
+        columns_.append(output, entered, line_);
         line_ += "</span>";
+      } else if (entered) {
+        columns_.enterWithout();
       }
       line_ += '[';
       appendText(scanner.nativeName(), line_);
       if (flat) {
         output.writeLine({line_, "]</li>"});
-        if (entered) {
-          columnsAt_.push_back(columnAt);
-          ++flatLevels_;
-        }
+        if (entered) ++flatLevels_;
         return;
       }
       line_ += "]</summary>";
       if (entered) {
-        columnsAt_.push_back(columnAt);
         output.writeLine({line_, "<ul>"});
       } else {
         output.writeLine({line_, "</details></li>"});
@@ -118,35 +108,18 @@ class HtmlFormat : public ReportFormat {
   }
 
   void endDirectory(TextOutputFile& output, uint64_t total, bool complete) override {
-    uint64_t at = columnsAt_.back();
-    columnsAt_.pop_back();
-    if (at != NO_COLUMN) {
-      std::string column;
-      appendSizeColumn(total, options_.humanSizes, column);
-      // A total wider than the column (100 GB and more) is shown in 1,024 steps.
-      if (column.size() > EMPTY_SIZE.size() + 2) {
-        column.clear();
-        appendSizeColumn(total, true, column);
-      }
-      // A lower bound: a size beneath could not be read.
-      if (!complete) column[column.size() - 2] = '+';
-      output.patch(at, column);
-    }
+    columns_.leave(output, total, complete);
     if (flatLevels_ > 0) {
       --flatLevels_;
       return;
     }
-    output.writeLine({"</ul></details>", columnsAt_.empty() ? "" : "</li>"});
+    output.writeLine({"</ul></details>", columns_.depth() == 0 ? "" : "</li>"});
   }
 
   void end(TextOutputFile& output, const WalkCounts& counts) override {
-    std::string line = "<p class=\"n\">" + std::to_string(counts.directories) +
-                       u8" ディレクトリ、" + std::to_string(counts.files) + u8" ファイル";
-    if (options_.showSize || options_.directorySizes || options_.summary) {
-      line += u8"、";
-      appendGrouped(counts.bytes, line);
-      line += counts.unsizedFiles > 0 ? u8" バイト以上" : u8" バイト";
-    }
+    // The page has always shown the counts ungrouped.
+    std::string line = "<p class=\"n\">";
+    appendCountsText(counts, false, sumsFileSizes(options_), true, line);
     line += "</p>";
     output.writeLine({line});
     output.writeLine({"</body>"});
@@ -230,8 +203,7 @@ class HtmlFormat : public ReportFormat {
 
   std::string line_;
   size_t flatLevels_ = 0;  // the open directories written flat, the deepest
-  // For each open directory, where its size column is (NO_COLUMN for none).
-  std::vector<uint64_t> columnsAt_;
+  DeferredSizes columns_;  // the open directories' size columns
 };
 
 }  // namespace

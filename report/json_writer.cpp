@@ -80,7 +80,7 @@ class JsonFormat : public ReportFormat {
   void end(TextOutputFile& output, const WalkCounts& counts) override {
     std::string line = R"({"type":"report","directories":)" + std::to_string(counts.directories) +
                        R"(,"files":)" + std::to_string(counts.files);
-    if (options_.showSize || options_.directorySizes || options_.summary) {
+    if (sumsFileSizes(options_)) {
       line += counts.unsizedFiles == 0 ? R"(,"bytes":)" : R"(,"bytesAtLeast":)";
       line += std::to_string(counts.bytes);
     }

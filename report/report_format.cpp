@@ -1,6 +1,7 @@
 #include "report/report_format.h"
 
 #include "base/platform.h"
+#include "base/text_output_file.h"
 
 namespace qv {
 
@@ -46,8 +47,83 @@ std::unique_ptr<ReportFormat> makeReportFormat(const ReportOptions& options) {
     case OutputFormat::HTML:
       return makeHtmlFormat(options);
     default:
-      return nullptr;
+      return makeTextFormat(options);
   }
+}
+
+bool sumsFileSizes(const ReportOptions& options) {
+  return options.summary ||
+         (options.format != OutputFormat::TEXT && (options.showSize || options.directorySizes));
+}
+
+void appendCountsText(const WalkCounts& counts, bool groupCounts, bool withBytes, bool utf8,
+                      std::string& text) {
+  auto appendCount = [&](uint64_t count) {
+    if (groupCounts) {
+      appendGrouped(count, text);
+    } else {
+      text += std::to_string(count);
+    }
+  };
+  appendCount(counts.directories);
+  text += utf8 ? u8" ディレクトリ、" : " ディレクトリ、";
+  appendCount(counts.files);
+  text += utf8 ? u8" ファイル" : " ファイル";
+  if (!withBytes) return;
+  text += utf8 ? u8"、" : "、";
+  appendGrouped(counts.bytes, text);
+  text += utf8 ? u8" バイト" : " バイト";
+  // Some sizes could not be read: the sum is at least this.
+  if (counts.unsizedFiles > 0) text += utf8 ? u8"以上" : "以上";
+}
+
+namespace {
+
+// The blank a directory's column holds until its total is known: the size
+// column's 14 places and two spaces, or a CSV field with room for any 64-bit
+// size.
+constexpr size_t COLUMN_WIDTH = 16;
+constexpr size_t CSV_FIELD_WIDTH = 20;
+
+}  // namespace
+
+void DeferredSizes::append(const TextOutputFile& output, bool entered, std::string& line) {
+  if (!entered) {
+    appendValue(0, true, line);
+    return;
+  }
+  columnsAt_.push_back(output.position() + line.size());
+  line.append(style_ == Style::COLUMN ? COLUMN_WIDTH : CSV_FIELD_WIDTH, ' ');
+}
+
+void DeferredSizes::leave(TextOutputFile& output, uint64_t total, bool complete) {
+  uint64_t at = columnsAt_.back();
+  columnsAt_.pop_back();
+  if (at == NO_COLUMN) return;
+  // A CSV field that misses a size is no total: it stays blank.
+  if (style_ == Style::CSV_FIELD && !complete) return;
+  std::string value;
+  appendValue(total, complete, value);
+  output.patch(at, value);
+}
+
+void DeferredSizes::appendValue(uint64_t total, bool complete, std::string& text) const {
+  if (style_ == Style::CSV_FIELD) {
+    std::string digits = std::to_string(total);
+    text.append(CSV_FIELD_WIDTH - digits.size(), ' ');
+    text += digits;
+    return;
+  }
+  std::string column;
+  appendSizeColumn(total, human_, column);
+  // A total wider than the column (100 GB and more) is shown in 1,024 steps.
+  if (column.size() > COLUMN_WIDTH) {
+    column.clear();
+    appendSizeColumn(total, true, column);
+  }
+  // A lower bound, marked "+" after its digits: a size beneath could not be read.
+  if (!complete) column[column.size() - 2] = '+';
+  text += column;
 }
 
 bool appendIsoTime(Time time, std::string& text) {

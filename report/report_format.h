@@ -1,16 +1,17 @@
-// A ReportFormat writes a report in a form that other programs read: CSV for a
-// spreadsheet (csv_writer.cpp), one JSON document (json_writer.cpp) or a page
-// to browse (html_writer.cpp). The walk hands it the entries in its order and
-// tells it where each directory's contents end; it writes them through the
-// walk's TextOutputFile, which it borrows for each call. It keeps only what
-// the open directories of the current path need, so that its memory does not
-// grow with the tree.
+// A ReportFormat writes a report in one form: the text tree or path list
+// (text_writer.cpp), CSV for a spreadsheet (csv_writer.cpp), one JSON document
+// (json_writer.cpp) or a page to browse (html_writer.cpp). The walk hands it
+// the entries in its order and tells it where each directory's contents end;
+// it writes them through the walk's TextOutputFile, which it borrows for each
+// call. It keeps only what the open directories of the current path need, so
+// that its memory does not grow with the tree.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "report/report_writer.h"
 
@@ -29,12 +30,18 @@ class ReportFormat {
   virtual void begin(TextOutputFile& output, const String& directory,
                      NativeView nativeDirectory) = 0;
 
-  // Writes the entry the scanner stands on. nativeDirectory is the
-  // directory holding it in the platform's own bytes, ending in the
-  // separator. A directory that is entered has its contents written next and
-  // then endDirectory(); one that is not (below the depth limit) is complete.
+  // Writes the entry the scanner stands on, or (the text tree) makes its
+  // line ready for entryEnds(). nativeDirectory is the directory holding it
+  // in the platform's own bytes, ending in the separator. A directory that
+  // is entered has its contents next and then endDirectory(); one that is
+  // not (below the depth limit) is complete.
   virtual void entry(TextOutputFile& output, DirScanner& scanner, bool isDirectory,
                      NativeView nativeDirectory, bool entered) = 0;
+
+  // Told once the walk has moved past the entry last given to entry(), before
+  // anything beneath it: last is true when no other entry of its directory
+  // follows. The text tree, whose glyphs say so, writes its line here.
+  virtual void entryEnds(TextOutputFile& /*output*/, bool /*last*/) {}
 
   // Ends the contents of the directory entered last (the listed directory
   // comes last). total: the size of the files listed beneath it, at every
@@ -46,21 +53,71 @@ class ReportFormat {
   virtual void end(TextOutputFile& output, const WalkCounts& counts) = 0;
 };
 
-// The writer of options.format, reading options while it lives; null for the
-// text report, which the walk writes itself.
+// The writer of options.format, reading options while it lives.
 std::unique_ptr<ReportFormat> makeReportFormat(const ReportOptions& options);
 
 // The writers of each form, for makeReportFormat().
+std::unique_ptr<ReportFormat> makeTextFormat(const ReportOptions& options);
 std::unique_ptr<ReportFormat> makeCsvFormat(const ReportOptions& options);
 std::unique_ptr<ReportFormat> makeJsonFormat(const ReportOptions& options);
 std::unique_ptr<ReportFormat> makeHtmlFormat(const ReportOptions& options);
 
 // Helpers the forms share.
 
+// True when the walk adds up the files' sizes in WalkCounts::bytes and notes
+// those it could not read: for the summary, and in the forms other programs
+// read also for a size or total they show.
+bool sumsFileSizes(const ReportOptions& options);
+
 // Appends time as local time in RFC 3339 with the offset from UTC that the
 // local time has then: 2002-10-14T09:05:03+09:00; as UTC (1887-06-01T00:00:00Z)
 // when the offset has seconds or the local year is past 9999. False,
 // appending nothing, when it does not convert or its year in UTC is past 9999.
 bool appendIsoTime(Time time, std::string& text);
+
+// Appends what a report's last line says of counts: "3 ディレクトリ、12
+// ファイル、4,096 バイト", the byte sum only with withBytes and "以上" after
+// it when a size could not be read. groupCounts groups the counts of
+// directories and files by ","; utf8 chooses UTF-8 over code page 932.
+void appendCountsText(const WalkCounts& counts, bool groupCounts, bool withBytes, bool utf8,
+                      std::string& text);
+
+// The size columns of the directories on the walk's path, in a report that
+// writes a directory's line before its subtree: the line gets a blank column
+// of fixed width, and once the subtree is written its total goes into the
+// blank (TextOutputFile::patch). One entry per open directory.
+class DeferredSizes {
+ public:
+  // COLUMN: the size column (appendSizeColumn), in 1,024 steps when wider,
+  // "+" after a lower bound. CSV_FIELD: the digits right-aligned in 20
+  // places, blank for a lower bound.
+  enum class Style { COLUMN, CSV_FIELD };
+  DeferredSizes(Style style, bool human) : style_(style), human_(human) {}
+
+  // Enters a directory whose line has no column (the listed one, or a
+  // report without the column).
+  void enterWithout() { columnsAt_.push_back(NO_COLUMN); }
+
+  // Appends the column of a directory's line to line, which output writes
+  // next. One that is entered gets the blank and is entered; one that is
+  // not has nothing listed beneath it and shows 0.
+  void append(const TextOutputFile& output, bool entered, std::string& line);
+
+  // Leaves the directory entered last, filling its blank, if it has one,
+  // with total (complete is false when total is only a lower bound).
+  void leave(TextOutputFile& output, uint64_t total, bool complete);
+
+  // The directories entered and not yet left.
+  size_t depth() const { return columnsAt_.size(); }
+
+ private:
+  static constexpr uint64_t NO_COLUMN = ~0ULL;
+
+  void appendValue(uint64_t total, bool complete, std::string& text) const;
+
+  const Style style_;
+  const bool human_;
+  std::vector<uint64_t> columnsAt_;  // where each open directory's blank is in the report
+};
 
 }  // namespace qv

@@ -22,7 +22,6 @@ void ReportWriter::generate(const Path& outputPath, const Path& inputSpec) {
   try {
     generateReport(outputPath, inputSpec);
   } catch (const std::bad_alloc&) {
-    format_ = nullptr;
     temporaryName_.clear();
     throwError(CODE_NOT_ENOUGH_MEMORY);
   }
@@ -76,18 +75,7 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     bool patches = options.directorySizes && options.format != OutputFormat::JSON &&
                    (options.format != OutputFormat::TEXT || !options.pathList);
     if (patches && !output.canPatch()) throwError(SIZES_NEED_A_FILE);
-    format_ = format.get();
-    if (format) format->begin(output, directory, nativeDirectory);
-    std::string header = "[";
-    if (options.utf8) {
-      std::string shown;
-      appendNativeAsUtf8(nativeDirectory, shown);
-      appendShownUtf8(shown, header);
-    } else {
-      appendShown(directory.cStr(), header);
-    }
-    header += ']';
-    if (!format) output.writeLine({header});
+    format->begin(output, directory, nativeDirectory);
     // Read again after the report file is opened when it is in the listed
     // directory: a report lists the file it replaces, or its own new entry.
     // Elsewhere the listing of the check stands (a large directory is read
@@ -95,21 +83,15 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     bool readAgain = outputSplit && outputDirectory.native() == nativeDirectory;
     counts = WalkCounts();
     if (!readAgain || root.open(directory, nativeDirectory, links)) {
-      walk(output, root, nativePattern, String(), nativeDirectory);
+      walk(output, *format, root, nativePattern, nativeDirectory);
     } else {
       if (isShortOfResources(lastError())) throwShortOfResources(lastError(), directory);
       unreadable.note(directory);
     }
-    if (format) {
-      format->end(output, counts);
-    } else if (options.summary) {
-      output.writeLine({summaryLine(counts)});
-    }
-    format_ = nullptr;
+    format->end(output, counts);
     temporaryName_.clear();
     output.close();
   } catch (const Exception& exception) {
-    format_ = nullptr;
     temporaryName_.clear();
     // Whoever reads standard output may stop early (a pager quit, head
     // done): the report simply ends there.

@@ -1,9 +1,11 @@
 // ReportWriter produces one report: its options are the settings of that one
 // run, and its operations do the work. The command line (app/command_line.h)
-// or the dialog fills the options and starts the run; generate() checks the input and writes
-// the file; walk() goes through the tree; formatEntry() builds each entry's
-// text. A writer lives for one run and owns no resources; generate() and
-// walk() own their scanners and the output file for the length of the call.
+// or the dialog fills the options and starts the run; generate() checks the
+// input and writes the file in the form the options ask for (a ReportFormat,
+// report/report_format.h); walk() goes through the tree and hands each entry
+// to that form. A writer lives for one run and owns no resources; generate()
+// and walk() own their scanners and the output file for the length of the
+// call.
 #pragma once
 
 #include <cstdint>
@@ -54,7 +56,7 @@ struct ReportOptions {
   bool directorySizes = false;  // each directory's line carries the total below it
   bool humanSizes = false;      // sizes in 1,024 steps: 1.2K, 3.4M
   EntryOrder order = EntryOrder::LISTED;
-  bool reverse = false;  // the order within each directory turned round
+  bool reverse = false;        // the order within each directory turned round
   bool followLinks = false;    // enter links to directories (never one back up the path)
   bool oneFileSystem = false;  // enter no directory on another file system than the top's
 };
@@ -155,39 +157,22 @@ class ReportWriter {
   // device keeps the lines written so far). Memory running out throws code 8.
   void generate(const Path& outputPath, const Path& inputSpec);
 
-  // Writes the lines of directory (a full path ending in the separator) and
-  // everything beneath it, and counts them in counts. Throws Exception when a
-  // write fails.
-  void walk(TextOutputFile& output, const String& directory, const String& pattern,
-            const String& prefix);
-
-  // As walk(), on a directory already made ready and a native pattern;
-  // nativeDirectory is the directory's native path, when known. The depth of
-  // the tree costs heap, not stack.
-  void walk(TextOutputFile& output, const DirectoryListing& directory, const NativeString& pattern,
-            const String& prefix, NativeView nativeDirectory = NativeView());
-
-  // The summary line for counts, CP932 or, with utf8, UTF-8.
-  std::string summaryLine(const WalkCounts& counts) const;
-
-  // The text of the entry the scanner stands on, without prefix or glyph.
-  String formatEntry(DirScanner& scanner, bool isDirectory);
+  // Hands format the entries of directory (made ready) and everything
+  // beneath it that the options and the native pattern choose, in the
+  // report's order, ending with the directory's own endDirectory(); counts
+  // them in counts. nativeDirectory is the directory's native path, when
+  // known. Throws Exception when a write fails. The depth of the tree costs
+  // heap, not stack.
+  void walk(TextOutputFile& output, ReportFormat& format, const DirectoryListing& directory,
+            const NativeString& pattern, NativeView nativeDirectory = NativeView());
 
  private:
   void generateReport(const Path& outputPath, const Path& inputSpec);
-  // The writer of a CSV, JSON or HTML report while generate() runs one.
-  ReportFormat* format_ = nullptr;
   WalkObserver* observer_ = nullptr;
   // While generate() runs: the temporary file the report grows in, which
   // the walk does not list, and the directory it is in.
   NativeString temporaryName_;
   String temporaryDirectory_;
-  // nativeDirectory: with utf8, the scanned directory's native path, ending
-  // in the separator.
-  void appendEntryText(DirScanner& scanner, bool isDirectory, std::string& text,
-                       NativeView nativeDirectory = NativeView());
-  void appendName(DirScanner& scanner, std::string& text) const;
-  void appendDirectory(DirScanner& scanner, NativeView nativeDirectory, std::string& text) const;
 };
 
 }  // namespace qv

@@ -7,12 +7,14 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
 
 #include "base/text_output_file.h"
 #include "report/find_handle.h"
+#include "report/report_format.h"
 #include "report/report_writer.h"
 #include "report/walk_observer.h"
 #include "test_support.h"
@@ -88,9 +90,11 @@ class ReportTest : public ::testing::Test {
     {
       TextOutputFile file;
       file.open(String(out.c_str()));
-      file.writeLine({"[" + root + "]"});
+      std::unique_ptr<ReportFormat> format = makeReportFormat(writer.options);
+      format->begin(file, String(root.c_str()), nativeOf(root));
       EXPECT_TRUE(listing.open(String(root.c_str()), nativeOf(root)));
-      writer.walk(file, listing, nativeOf(pattern), String());
+      writer.walk(file, *format, listing, nativeOf(pattern));
+      format->end(file, writer.counts);
       file.close();
     }
     listing.close();

@@ -1,0 +1,155 @@
+// The text report: the tree, each entry on a line after the glyphs that draw
+// its place, or the path list, one full path per file; code page 932 or, with
+// utf8, UTF-8. A header line names the listed directory; the summary line,
+// when asked for, ends the report.
+#include <string>
+#include <vector>
+
+#include "base/text_output_file.h"
+#include "report/dir_scanner.h"
+#include "report/report_format.h"
+
+namespace qv {
+
+namespace {
+
+// The glyphs of the tree drawing in the report's encoding.
+struct Glyphs {
+  const char* branch;      // an entry with a successor
+  const char* last;        // the last entry
+  const char* continuing;  // below a directory with a successor
+  const char* blank;       // below the last directory
+};
+
+constexpr Glyphs CP932_GLYPHS{GLYPH_BRANCH, GLYPH_LAST, GLYPH_CONTINUE, GLYPH_BLANK};
+constexpr Glyphs UTF8_GLYPHS{UTF8_GLYPH_BRANCH, UTF8_GLYPH_LAST, UTF8_GLYPH_CONTINUE,
+                             UTF8_GLYPH_BLANK};
+
+class TextFormat : public ReportFormat {
+ public:
+  explicit TextFormat(const ReportOptions& options)
+      : options_(options),
+        glyphs_(options.utf8 ? UTF8_GLYPHS : CP932_GLYPHS),
+        sizeColumns_(DeferredSizes::Style::COLUMN, options.humanSizes) {}
+
+  void begin(TextOutputFile& output, const String& directory, NativeView nativeDirectory) override {
+    std::string header = "[";
+    if (options_.utf8) {
+      std::string shown;
+      appendNativeAsUtf8(nativeDirectory, shown);
+      appendShownUtf8(shown, header);
+    } else {
+      appendShown(directory.cStr(), header);
+    }
+    header += ']';
+    output.writeLine({header});
+    enterLevel(String(), false);
+  }
+
+  void entry(TextOutputFile&, DirScanner& scanner, bool isDirectory, NativeView nativeDirectory,
+             bool entered) override {
+    isDirectory_ = isDirectory;
+    entered_ = entered;
+    text_.clear();
+    if (!isDirectory && (options_.showSize || options_.showTime || options_.showAttributes)) {
+      text_ += ' ';
+      appendFileColumns(scanner, options_, text_);
+    }
+    if (options_.pathList) {
+      appendDirectory(scanner, nativeDirectory, text_);
+      appendName(scanner, text_);
+    } else if (isDirectory) {
+      text_ += '[';
+      appendName(scanner, text_);
+      text_ += ']';
+      return;
+    } else {
+      appendName(scanner, text_);
+    }
+    if (options_.fileUrl) {
+      text_ += "  file://";
+      appendDirectory(scanner, nativeDirectory, text_);
+      appendName(scanner, text_);
+    }
+  }
+
+  // The line waits for this: its glyph, and the indentation of a directory's
+  // contents, depend on whether another entry follows.
+  void entryEnds(TextOutputFile& output, bool last) override {
+    const String& prefix = prefixes_.back();
+    if (options_.pathList) {
+      // The list has lines of files only.
+      if (!isDirectory_) output.writeLine({text_});
+      if (entered_) enterLevel(String(), false);
+      return;
+    }
+    line_.assign(prefix.cStr(), prefix.length());
+    line_ += last ? glyphs_.last : glyphs_.branch;
+    const bool sized = isDirectory_ && options_.directorySizes;
+    if (sized) {
+      line_ += ' ';
+      sizeColumns_.append(output, entered_, line_);
+    }
+    line_ += text_;
+    output.writeLine({line_});
+    if (entered_) enterLevel(prefix + (last ? glyphs_.blank : glyphs_.continuing), sized);
+  }
+
+  void endDirectory(TextOutputFile& output, uint64_t total, bool complete) override {
+    sizeColumns_.leave(output, total, complete);
+    prefixes_.pop_back();
+  }
+
+  void end(TextOutputFile& output, const WalkCounts& counts) override {
+    if (!options_.summary) return;
+    std::string line;
+    appendCountsText(counts, true, true, options_.utf8, line);
+    output.writeLine({line});
+  }
+
+ private:
+  // Enters the directory written last, whose contents are indented by prefix;
+  // sized: its line has a size column, which sizeColumns_ already holds.
+  void enterLevel(String prefix, bool sized) {
+    prefixes_.push_back(std::move(prefix));
+    if (!sized) sizeColumns_.enterWithout();
+  }
+
+  void appendName(DirScanner& scanner, std::string& text) const {
+    if (!options_.utf8) {
+      appendShown(scanner.name(), text);
+      return;
+    }
+    std::string name;
+    appendNativeAsUtf8(scanner.nativeName(), name);
+    appendShownUtf8(name, text);
+  }
+
+  void appendDirectory(DirScanner& scanner, NativeView nativeDirectory, std::string& text) const {
+    if (!options_.utf8) {
+      appendShown(scanner.directory().cStr(), text);
+      return;
+    }
+    std::string directory;
+    appendNativeAsUtf8(nativeDirectory, directory);
+    appendShownUtf8(directory, text);
+  }
+
+  const ReportOptions& options_;
+  const Glyphs glyphs_;
+  DeferredSizes sizeColumns_;     // the open directories' size columns
+  std::vector<String> prefixes_;  // the indentation of each open directory's contents
+  // The entry given to entry(), until its line is written.
+  std::string text_;
+  bool isDirectory_ = false;
+  bool entered_ = false;
+  std::string line_;
+};
+
+}  // namespace
+
+std::unique_ptr<ReportFormat> makeTextFormat(const ReportOptions& options) {
+  return std::make_unique<TextFormat>(options);
+}
+
+}  // namespace qv
