@@ -18,8 +18,8 @@ namespace {
 using test::lines;
 using test::makeDirs;
 using test::native;
-using test::utf8Of;
 using test::sep;
+using test::utf8Of;
 using test::writeFile;
 
 // The sample tree: each file with its size, all last written at SAMPLE_TIME.

@@ -714,8 +714,7 @@ TEST_F(MainDialogTest, PickedPathsAreUsedAndShownAsPicked) {
   EXPECT_EQ(boxes[0].text, dir / "caf?/r.txt" + "を作成します。\r\nよろしいですか？");
   EXPECT_EQ(readFile(dir / "cafe/r.txt"), "keep");
   // A new report lists itself.
-  EXPECT_EQ(readWideFile(cafe + L"\\r.txt"),
-            lines({"[" + dir / "caf?/]", "├mine.txt", "└r.txt"}));
+  EXPECT_EQ(readWideFile(cafe + L"\\r.txt"), lines({"[" + dir / "caf?/]", "├mine.txt", "└r.txt"}));
   // After the save the fields still show what was picked.
   EXPECT_EQ(wideText(IDC_DIRECTORY), cafe);
   EXPECT_EQ(wideText(IDC_OUTPUT_FILE), cafe + L"\\r.txt");
