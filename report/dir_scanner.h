@@ -25,7 +25,7 @@ class DirScanner {
   DirScanner() = default;
   DirScanner(const DirScanner&) = delete;
   DirScanner& operator=(const DirScanner&) = delete;
-  virtual ~DirScanner() { close(); }
+  ~DirScanner() { close(); }
 
   // Closes, then scans path (a directory part and a wildcard). With
   // requiredAttributes not 0 only entries having one of those bits are

@@ -125,7 +125,7 @@ struct UnreadableDirectories {
 class ReportWriter {
  public:
   ReportWriter() = default;
-  virtual ~ReportWriter() = default;
+  ~ReportWriter() = default;
 
   ReportOptions options;
 
