@@ -16,10 +16,12 @@ wine_display_start() {
   wine_run=$1 wine_prefix=$2
   # With -displayfd Xvfb takes the first free display and writes its number
   # and a line end once it accepts clients, so that runs started at once
-  # never share a display.
+  # never share a display. Without -noreset the server resets whenever its
+  # last client leaves, as each program run does, and a client that connects
+  # meanwhile (xdotool waiting for the next window) is refused.
   local number_file number=
   number_file=$(mktemp)
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$number_file" >/dev/null 2>&1 &
   wine_xvfb=$!
   trap wine_display_stop EXIT
   for _ in $(seq 100); do
