@@ -20,7 +20,10 @@ class CsvFormat : public ReportFormat {
     const char* header = options_.utf8 ? u8"パス,名前,種類,サイズ,更新日時,属性"
                                        : "パス,名前,種類,サイズ,更新日時,属性";
     // Without the mark a spreadsheet on Windows reads UTF-8 as its code page.
-    output.writeLine({options_.utf8 ? "\xEF\xBB\xBF" : "", header});
+    std::string extra;
+    if (options_.showOwner) extra += options_.utf8 ? u8",所有者,グループ,モード" : ",所有者,グループ,モード";
+    if (options_.hash != HashKind::NONE) extra += options_.utf8 ? u8",ハッシュ" : ",ハッシュ";
+    output.writeLine({options_.utf8 ? "\xEF\xBB\xBF" : "", header, extra});
     totals_.enterWithout();
   }
 
@@ -72,6 +75,11 @@ class CsvFormat : public ReportFormat {
       row_ += ',';
       if (options_.showAttributes) appendAttributeLetters(scanner.attributes(), row_);
     }
+    if (options_.showOwner) appendOwnerFields();
+    if (options_.hash != HashKind::NONE) {
+      row_ += ',';
+      row_ += entryColumns_->hash;
+    }
     output.writeLine({row_});
   }
 
@@ -82,6 +90,24 @@ class CsvFormat : public ReportFormat {
   void end(TextOutputFile&, const WalkCounts&) override {}
 
  private:
+  // The owner, group and mode fields, each after a comma; names quoted and
+  // marked as any field.
+  void appendOwnerFields() {
+    const Ownership& ownership = entryColumns_->ownership;
+    for (const NativeString* name : {&ownership.owner, &ownership.group}) {
+      std::string text;
+      if (options_.utf8) {
+        appendNativeAsUtf8(*name, text);
+      } else {
+        appendNativeAsCp932(*name, text);
+      }
+      row_ += ',';
+      appendField(std::string_view(), text);
+    }
+    row_ += ',';
+    appendField(std::string_view(), ownership.mode);
+  }
+
   // Appends the field head + tail. A field with a comma, a quote or a line
   // break is quoted, its quotes doubled. One that a spreadsheet would run as
   // a formula (its first character "=", "+", "-", "@", or a tab or line break

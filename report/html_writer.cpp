@@ -73,6 +73,7 @@ class HtmlFormat : public ReportFormat {
       } else if (entered) {
         columns_.enterWithout();
       }
+      if (entryColumns_ != nullptr && options_.showOwner) appendEntryColumns(true);
       line_ += '[';
       appendText(scanner.nativeName(), line_);
       if (flat) {
@@ -93,6 +94,7 @@ class HtmlFormat : public ReportFormat {
       appendFileColumns(scanner, options_, line_);
       line_ += "</span>";
     }
+    if (entryColumns_ != nullptr) appendEntryColumns(false);
     if (options_.fileUrl) {
       line_ += "<a href=\"file://";
       // A drive's path, C:\w\, is file:///C:/w/.
@@ -127,6 +129,20 @@ class HtmlFormat : public ReportFormat {
   }
 
  private:
+  // The owner columns and a file's checksum, as the text report has them.
+  void appendEntryColumns(bool isDirectory) {
+    line_ += "<span class=\"c\">";
+    if (options_.showOwner) {
+      appendOwnerColumns(
+          entryColumns_->ownership,
+          [](const NativeString& name, std::string& text) { appendText(name, text); }, line_);
+    }
+    if (!isDirectory && options_.hash != HashKind::NONE) {
+      appendHashColumn(entryColumns_->hash, options_.hash, line_);
+    }
+    line_ += "</span>";
+  }
+
   // A name as the page shows it: its characters escaped, a control
   // character as "?" as in the text report, a byte that is no UTF-8
   // character as U+FFFD.

@@ -34,6 +34,7 @@ class JsonFormat : public ReportFormat {
     std::string line(depth_ * 2, ' ');
     line += isDirectory ? R"({"type":"directory","name":)" : R"({"type":"file","name":)";
     appendName(scanner.nativeName(), line);
+    appendColumns(isDirectory, line);
     if (isDirectory) {
       line += R"(,"contents":[)";
       if (entered) {
@@ -91,6 +92,25 @@ class JsonFormat : public ReportFormat {
   }
 
  private:
+  // The owner, group and mode, and a file's checksum named for its kind
+  // ("sha256"), where asked for and known.
+  void appendColumns(bool isDirectory, std::string& line) const {
+    if (entryColumns_ == nullptr) return;
+    const Ownership& ownership = entryColumns_->ownership;
+    if (options_.showOwner && !ownership.owner.empty()) {
+      line += R"(,"owner":)";
+      appendName(ownership.owner, line);
+      if (!ownership.group.empty()) {
+        line += R"(,"group":)";
+        appendName(ownership.group, line);
+      }
+      if (!ownership.mode.empty()) line += R"(,"mode":")" + ownership.mode + '"';
+    }
+    if (!isDirectory && !entryColumns_->hash.empty()) {
+      line += std::string(",\"") + hashName(options_.hash) + "\":\"" + entryColumns_->hash + '"';
+    }
+  }
+
   // Lines go out one behind, so that an element followed by another in the
   // same array gets its comma.
   void put(TextOutputFile& output, const std::string& line, bool startsElement, bool endsElement) {

@@ -8,11 +8,13 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "report/owner_names.h"
 #include "report/report_writer.h"
 
 namespace qv {
@@ -20,9 +22,20 @@ namespace qv {
 class DirScanner;
 class TextOutputFile;
 
+// What the walk reads of an entry beyond its listing when the options ask:
+// a file's checksum and an entry's owner. Filled before each entry().
+struct EntryColumns {
+  std::string hash;     // lower-case hex; empty for none (a directory, an unreadable file)
+  Ownership ownership;  // empty where not known
+};
+
 class ReportFormat {
  public:
   virtual ~ReportFormat() = default;
+
+  // Has the form read the checksum and owner of each entry from columns,
+  // which the walk fills before each entry(); null when neither is asked for.
+  void setEntryColumns(const EntryColumns* columns) { entryColumns_ = columns; }
 
   // Writes what comes before the entries. directory is the listed directory,
   // code page 932, and nativeDirectory the same path in the platform's own
@@ -51,6 +64,9 @@ class ReportFormat {
 
   // Writes what comes after the entries: counts is what the walk listed.
   virtual void end(TextOutputFile& output, const WalkCounts& counts) = 0;
+
+ protected:
+  const EntryColumns* entryColumns_ = nullptr;  // set by the walk before it starts
 };
 
 // The writer of options.format, reading options while it lives.
@@ -81,6 +97,19 @@ bool appendIsoTime(Time time, std::string& text);
 // directories and files by ","; utf8 chooses UTF-8 over code page 932.
 void appendCountsText(const WalkCounts& counts, bool groupCounts, bool withBytes, bool utf8,
                       std::string& text);
+
+// Appends a name as a form shows it (converted, escaped).
+using NameAppender = std::function<void(const NativeString& name, std::string& text)>;
+
+// Appends the owner columns of the text and HTML forms, each followed by two
+// spaces: on POSIX the mode, then the owner and group names each padded to 8
+// columns; on Windows the owner. Names go through appendName.
+void appendOwnerColumns(const Ownership& ownership, const NameAppender& appendName,
+                        std::string& text);
+
+// Appends the checksum column of the text and HTML forms: hash, or as many
+// spaces as a checksum of kind has digits when there is none, then two spaces.
+void appendHashColumn(const std::string& hash, HashKind kind, std::string& text);
 
 // The size columns of the directories on the walk's path, in a report that
 // writes a directory's line before its subtree: the line gets a blank column

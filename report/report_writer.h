@@ -17,6 +17,9 @@
 #include "base/path.h"
 #include "base/platform.h"
 #include "base/string.h"
+#include "base/time.h"
+#include "report/file_hash.h"
+#include "report/walk_plan.h"
 
 namespace qv {
 
@@ -59,6 +62,10 @@ struct ReportOptions {
   bool reverse = false;        // the order within each directory turned round
   bool followLinks = false;    // enter links to directories (never one back up the path)
   bool oneFileSystem = false;  // enter no directory on another file system than the top's
+  FileFilter filter;           // which files are listed, by size and time
+  bool prune = false;          // leave out directories beneath which nothing is listed
+  HashKind hash = HashKind::NONE;  // each file's checksum as a column
+  bool showOwner = false;          // each entry's owner (POSIX: group and mode too)
 };
 
 // What a walk has listed so far. bytes adds up the sizes of the files listed
@@ -137,6 +144,9 @@ class ReportWriter {
   // The directories holding files whose size a total needed and could not
   // be read (listed but not searchable, or gone), counted once each.
   UnreadableDirectories unsized;
+  // The files a checksum was asked for and that could not be read: they
+  // have none.
+  UnreadableDirectories unhashed;
 
   // Called now and then while the walk runs (as it reads each directory, and
   // every few hundred lines): what has been listed so far and the full path

@@ -51,9 +51,21 @@ class TextFormat : public ReportFormat {
     isDirectory_ = isDirectory;
     entered_ = entered;
     text_.clear();
-    if (!isDirectory && (options_.showSize || options_.showTime || options_.showAttributes)) {
+    if (!isDirectory && (options_.showSize || options_.showTime || options_.showAttributes ||
+                         entryColumns_ != nullptr)) {
       text_ += ' ';
       appendFileColumns(scanner, options_, text_);
+    }
+    if (entryColumns_ != nullptr) {
+      if (options_.showOwner) {
+        appendOwnerColumns(
+            entryColumns_->ownership,
+            [this](const NativeString& name, std::string& text) { appendShownName(name, text); },
+            text_);
+      }
+      if (!isDirectory && options_.hash != HashKind::NONE) {
+        appendHashColumn(entryColumns_->hash, options_.hash, text_);
+      }
     }
     if (options_.pathList) {
       appendDirectory(scanner, nativeDirectory, text_);
@@ -86,10 +98,8 @@ class TextFormat : public ReportFormat {
     line_.assign(prefix.cStr(), prefix.length());
     line_ += last ? glyphs_.last : glyphs_.branch;
     const bool sized = isDirectory_ && options_.directorySizes;
-    if (sized) {
-      line_ += ' ';
-      sizeColumns_.append(output, entered_, line_);
-    }
+    if (sized || (isDirectory_ && options_.showOwner)) line_ += ' ';
+    if (sized) sizeColumns_.append(output, entered_, line_);
     line_ += text_;
     output.writeLine({line_});
     if (entered_) enterLevel(prefix + (last ? glyphs_.blank : glyphs_.continuing), sized);
@@ -120,9 +130,19 @@ class TextFormat : public ReportFormat {
       appendShown(scanner.name(), text);
       return;
     }
+    appendShownName(scanner.nativeName(), text);
+  }
+
+  // A native name in the report's encoding, control characters as "?".
+  void appendShownName(NativeView native, std::string& text) const {
     std::string name;
-    appendNativeAsUtf8(scanner.nativeName(), name);
-    appendShownUtf8(name, text);
+    if (options_.utf8) {
+      appendNativeAsUtf8(native, name);
+      appendShownUtf8(name, text);
+    } else {
+      appendNativeAsCp932(native, name);
+      appendShown(name, text);
+    }
   }
 
   void appendDirectory(DirScanner& scanner, NativeView nativeDirectory, std::string& text) const {
