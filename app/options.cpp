@@ -20,7 +20,8 @@ namespace {
 const char* const DEPTH_NOT_WHOLE = ": 0 以上の整数ではありません";
 const char* const EMPTY_COMPONENT = ": パスのパターンに空の部分があります";
 const char* const NOT_A_SIZE = ": バイト数ではありません (K、M、G、T を付けられます)";
-const char* const NOT_A_TIME = ": 日時ではありません (YYYY/MM/DD か YYYY-MM-DD、hh:mm[:ss] も付けられます)";
+const char* const NOT_A_TIME =
+    ": 日時ではありません (YYYY/MM/DD か YYYY-MM-DD、hh:mm[:ss] も付けられます)";
 const char* const HASH_KIND_UNKNOWN = ": md5、sha1、sha256 のどれでもありません";
 const char* const LINE_NUMBER = " 行目: ";
 
@@ -326,11 +327,10 @@ const Option OPTIONS[] = {
      setTimeBound<&FileFilter::before>},
     {"prune", ValueKind::NONE, nullptr, "その下に一覧にするものがないディレクトリを省く", nullptr,
      turnOn<&ReportOptions::prune>},
-    {"hash", ValueKind::OTHER, "種類",
-     "ファイルのチェックサムを出力 (md5、sha1、sha256)", nullptr, setHash},
-    {"owner", ValueKind::NONE, nullptr,
-     "所有者を出力 (POSIX ではグループとモード -rwxr-x--- も)", "所有者を出力",
-     turnOn<&ReportOptions::showOwner>},
+    {"hash", ValueKind::OTHER, "種類", "ファイルのチェックサムを出力 (md5、sha1、sha256)", nullptr,
+     setHash},
+    {"owner", ValueKind::NONE, nullptr, "所有者を出力 (POSIX ではグループとモード -rwxr-x--- も)",
+     "所有者を出力", turnOn<&ReportOptions::showOwner>},
     {"depth", ValueKind::OTHER, "N",
      "一番上のディレクトリから N 段下までのサブディレクトリに入る (N は 0 以上の\n"
      "整数、0 なら一番上の中身だけ)",

@@ -21,7 +21,8 @@ class CsvFormat : public ReportFormat {
                                        : "パス,名前,種類,サイズ,更新日時,属性";
     // Without the mark a spreadsheet on Windows reads UTF-8 as its code page.
     std::string extra;
-    if (options_.showOwner) extra += options_.utf8 ? u8",所有者,グループ,モード" : ",所有者,グループ,モード";
+    if (options_.showOwner)
+      extra += options_.utf8 ? u8",所有者,グループ,モード" : ",所有者,グループ,モード";
     if (options_.hash != HashKind::NONE) extra += options_.utf8 ? u8",ハッシュ" : ",ハッシュ";
     output.writeLine({options_.utf8 ? "\xEF\xBB\xBF" : "", header, extra});
     totals_.enterWithout();

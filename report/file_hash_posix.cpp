@@ -30,7 +30,6 @@ const EVP_MD* digestOf(HashKind kind) {
   return nullptr;
 }
 
-
 // O_NOATIME is refused (EPERM) on files of other users.
 int openLeavingAccessTime(const char* path, int flags) {
   int fd = ::open(path, flags | O_NOATIME);

@@ -27,7 +27,6 @@ const wchar_t* algorithmOf(HashKind kind) {
   return nullptr;
 }
 
-
 class HashHandle {
  public:
   HashHandle() = default;

@@ -34,8 +34,8 @@ class JsonFormat : public ReportFormat {
     std::string line(depth_ * 2, ' ');
     line += isDirectory ? R"({"type":"directory","name":)" : R"({"type":"file","name":)";
     appendName(scanner.nativeName(), line);
-    appendColumns(isDirectory, line);
     if (isDirectory) {
+      appendColumns(true, line);
       line += R"(,"contents":[)";
       if (entered) {
         put(output, line, true, false);
@@ -59,6 +59,7 @@ class JsonFormat : public ReportFormat {
         appendAttributeLetters(scanner.attributes(), line);
         line += '"';
       }
+      appendColumns(false, line);
     }
     line += '}';
     put(output, line, true, true);

@@ -54,10 +54,9 @@ bool OwnerNames::read(const DirEntry&, const NativeString& nativePath, Ownership
   PSID owner = nullptr;
   LocalMemory descriptor;
   std::wstring path = win32::extendedFullPath(nativePath);
-  if (GetNamedSecurityInfoW(path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner,
-                            nullptr, nullptr, nullptr,
-                            reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.out())) !=
-          ERROR_SUCCESS ||
+  if (GetNamedSecurityInfoW(
+          path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
+          nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.out())) != ERROR_SUCCESS ||
       owner == nullptr) {
     return false;
   }

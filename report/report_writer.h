@@ -59,11 +59,11 @@ struct ReportOptions {
   bool directorySizes = false;  // each directory's line carries the total below it
   bool humanSizes = false;      // sizes in 1,024 steps: 1.2K, 3.4M
   EntryOrder order = EntryOrder::LISTED;
-  bool reverse = false;        // the order within each directory turned round
-  bool followLinks = false;    // enter links to directories (never one back up the path)
-  bool oneFileSystem = false;  // enter no directory on another file system than the top's
-  FileFilter filter;           // which files are listed, by size and time
-  bool prune = false;          // leave out directories beneath which nothing is listed
+  bool reverse = false;            // the order within each directory turned round
+  bool followLinks = false;        // enter links to directories (never one back up the path)
+  bool oneFileSystem = false;      // enter no directory on another file system than the top's
+  FileFilter filter;               // which files are listed, by size and time
+  bool prune = false;              // leave out directories beneath which nothing is listed
   HashKind hash = HashKind::NONE;  // each file's checksum as a column
   bool showOwner = false;          // each entry's owner (POSIX: group and mode too)
 };

@@ -5,10 +5,10 @@
 
 #include "base/text_output_file.h"
 #include "report/dir_scanner.h"
+#include "report/owner_names.h"
 #include "report/report_format.h"
 #include "report/report_writer.h"
 #include "report/walk_observer.h"
-#include "report/owner_names.h"
 #include "report/wildcard.h"
 
 namespace qv {
@@ -232,8 +232,7 @@ void ReportWriter::walk(TextOutputFile& output, ReportFormat& format,
     if (owners) owners->read(scan.details(), path, columns.ownership);
     columns.hash.clear();
     if (hashing && !isDirectory &&
-        hasher->hash(path, options.followLinks, columns.hash) ==
-            FileHasher::Result::UNREADABLE) {
+        hasher->hash(path, options.followLinks, columns.hash) == FileHasher::Result::UNREADABLE) {
       unhashed.note(scan.directory() + scan.name());
     }
   };
