@@ -21,6 +21,7 @@
 #   --flat     time and peak RSS, warm, on one directory of 1,000,000 empty
 #              files (made once) against find; target: within 1.5 x of find
 #   --share [DELAY_US]  on a stand-in for a file server (bench/share.sh)
+#   --audit    what filters, hash sha256 and owner cost (bench/audit.sh)
 # Environment: BENCH_DIR (default /tmp/quorvel-bench), REPS (default 7 warm,
 # 5 cold, 3 scaling and flat, 200 small, 7 formats), BASELINE.
 set -euo pipefail
@@ -35,6 +36,7 @@ case ${1:-} in
   --formats) mode=formats; shift ;;
   --flat) mode=flat; shift ;;
   --share) shift; exec bash "$root/bench/share.sh" "$@" ;;
+  --audit) shift; exec bash "$root/bench/audit.sh" "$@" ;;
 esac
 quorvel=${1:-$root/build/linux/quorvel}
 bench_dir=${BENCH_DIR:-/tmp/quorvel-bench}
