@@ -123,13 +123,17 @@ TEST_F(CommandLineOptionsTest, ABadValueEndsWithStatus1AndOneLineNamingIt) {
       {{"smaller", "16777216T"},
        u8"smaller 16777216T: バイト数ではありません (K、M、G、T を付けられます)"},
       {{"since", "2026/02/30"},
-       u8"since 2026/02/30: 日時ではありません (YYYY/MM/DD か YYYY-MM-DD、hh:mm[:ss] も付けられます)"},
+       u8"since 2026/02/30: 日時ではありません (YYYY/MM/DD か YYYY-MM-DD、hh:mm[:ss] "
+       u8"も付けられます)"},
       {{"since", "2026/01-01"},
-       u8"since 2026/01-01: 日時ではありません (YYYY/MM/DD か YYYY-MM-DD、hh:mm[:ss] も付けられます)"},
+       u8"since 2026/01-01: 日時ではありません (YYYY/MM/DD か YYYY-MM-DD、hh:mm[:ss] "
+       u8"も付けられます)"},
       {{"before", "2026-01-01 24:00"},
-       u8"before 2026-01-01 24:00: 日時ではありません (YYYY/MM/DD か YYYY-MM-DD、hh:mm[:ss] も付けられます)"},
+       u8"before 2026-01-01 24:00: 日時ではありません (YYYY/MM/DD か YYYY-MM-DD、hh:mm[:ss] "
+       u8"も付けられます)"},
       {{"before", "2026-01-01 9:00"},
-       u8"before 2026-01-01 9:00: 日時ではありません (YYYY/MM/DD か YYYY-MM-DD、hh:mm[:ss] も付けられます)"},
+       u8"before 2026-01-01 9:00: 日時ではありません (YYYY/MM/DD か YYYY-MM-DD、hh:mm[:ss] "
+       u8"も付けられます)"},
       {{"hash", "SHA256"}, u8"hash SHA256: md5、sha1、sha256 のどれでもありません"},
       {{"hash"}, u8"hash: 値がありません"},
       {{"exec", "out", "-"}, u8"out - exec: 標準出力には exec を使えません"},
