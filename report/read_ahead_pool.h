@@ -179,7 +179,6 @@ class ReadAheadWindow {
   WalkKey walkAt_;                                       // where the walk last took
 };
 
-
 template <typename Reader>
 class ReadAheadPool {
  public:
