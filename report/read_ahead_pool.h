@@ -17,14 +17,14 @@
 //             ReadAheadRead<Listing, Target>& out);
 // read() fills out: the listing and its bytes as the bounds count them, ok when
 // it was read, the subdirectories due below it, and, when measure, whether the
-// read had to wait (for the disk or a server). It may throw std::bad_alloc.
+// read had to wait (for the disk or a server). It may throw (out of memory):
+// the directory is then left to the walk.
 #pragma once
 
 #include <condition_variable>
 #include <exception>
 #include <map>
 #include <mutex>
-#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -301,7 +301,7 @@ class ReadAheadPool {
       typename ReadAheadWindow<Listing, Target>::Reading::iterator reading;
       try {
         reading = window_.beginRead(key, target);
-      } catch (const std::bad_alloc&) {
+      } catch (const std::exception&) {
         window_.dropFirstDue();
         continue;
       }
@@ -311,7 +311,7 @@ class ReadAheadPool {
       ReadAheadRead<Listing, Target> read;
       try {
         reader_.read(key, target, measured, read);
-      } catch (const std::bad_alloc&) {
+      } catch (const std::exception&) {
         read = ReadAheadRead<Listing, Target>();
       }
       auto now = std::chrono::steady_clock::now();
@@ -327,7 +327,7 @@ class ReadAheadPool {
           wakeFor(more > 0 ? more - 1 : 0);
           startThreads();
         }
-      } catch (const std::bad_alloc&) {
+      } catch (const std::exception&) {
       }
       // The walk is woken only for the listing it waits for.
       if (awaited_ == key) doneCv_.notify_all();
