@@ -4,10 +4,16 @@
 // thread causes itself), so each signal is handled on the main thread,
 // which alone writes the report and knows what to clean up. The caller owns
 // the thread and joins it.
+//
+// GUARDED_BY(mutex) marks a field shared between threads with the mutex that
+// guards it. It is documentation only: the standard library's mutexes carry
+// no annotations for a compiler's analysis to check.
 #pragma once
 
 #include <functional>
 #include <thread>
+
+#define GUARDED_BY(mutex)
 
 namespace qv {
 

@@ -7,7 +7,8 @@
 #   (none)     page cache warm: the timing table and the warm targets
 #   --cold     the page cache dropped before each timed run (needs root and a
 #              writable /proc/sys/vm/drop_caches; says so and measures warm
-#              only when it cannot), then the warm table; both targets
+#              only when it cannot), on the tree and on a deep one of 20,000
+#              entries (make_tree.py --deep), then the warm table; the targets
 #   --memory   instead of the timing table, show quorvel's peak RSS on the
 #              whole tree and on a quarter of it, and on 50,000 names without
 #              a code page 932 form against 50,000 ASCII names
@@ -84,6 +85,12 @@ make_tree() {
   fi
 }
 [[ $mode == flat ]] || make_tree "$tree_dir" "$marker"
+deep_dir=$bench_dir/tree-deep-20000
+if [[ $mode == cold && ! -f $deep_dir-v1.complete ]]; then
+  rm -rf "$deep_dir"
+  python3 "$root/bench/make_tree.py" --deep "$deep_dir" 20000 | tee "$deep_dir-v1.complete.tmp"
+  mv "$deep_dir-v1.complete.tmp" "$deep_dir-v1.complete"
+fi
 if [[ $mode == small ]]; then
   make_tree "$bench_dir/tree-1000" "$bench_dir/tree-1000-v1.complete" 1000
 fi
@@ -116,7 +123,7 @@ if [[ $mode == cold ]]; then
   fi
 fi
 
-MODE=$mode CAN_DROP=$can_drop REPS=${REPS:-} GNU_TIME=$gnu_time Q=$quorvel T=$tree_dir \
+MODE=$mode CAN_DROP=$can_drop REPS=${REPS:-} GNU_TIME=$gnu_time Q=$quorvel T=$tree_dir DEEP=$deep_dir \
 B=$bench_dir O=$bench_dir/out SAMPLE=$root/docs/sample-tree BASELINE=${BASELINE:-} python3 - <<'EOF'
 import os, shutil, statistics, subprocess, sys, time
 
@@ -292,7 +299,7 @@ if mode == "scaling":
     sys.exit(0)
 
 # (group, tool, output file, argv, output on stdout)
-def commands(with_tree):
+def commands(with_tree, T=T):
     cmds = []
     for g, cols in [("names only", []), ("all columns", COLS)]:
         tag = "cols" if cols else "names"
@@ -320,7 +327,7 @@ def measure(cmds, reps, cold):
         print(f"  {'cold' if cold else 'warm'} rep {i + 1}/{reps} done", file=sys.stderr)
     return {k: statistics.median(v) for k, v in walls.items()}, rss
 
-def table(title, med, rss, tools):
+def table(title, med, rss, tools, T=T):
     print(f"\n{title}; tree: {T}")
     print(f"{'group':12} {'quorvel':>8} " + " ".join(f"{t:>8}" for t in tools) + " " +
           " ".join(f"{'q/' + t:>9}" for t in tools) + f" {'q RSS KiB':>10}")
@@ -349,6 +356,11 @@ if mode == "cold" and can_drop:
           med, rss, ["find", "fdfind"])
     verdict += ["cold: " + v for v in check(med, [("names only", "find", 0.5), ("names only", "fdfind", 0.7),
                                                  ("all columns", "find", 0.5)])]
+    D = os.environ["DEEP"]
+    med, rss = measure(commands(False, D), reps, True)
+    table(f"cold, deep tree, medians of {reps} runs (seconds)", med, rss, ["find", "fdfind"], D)
+    verdict += ["cold deep: " + v for v in check(med, [("names only", "find", 0.5), ("names only", "fdfind", 0.7),
+                                                      ("all columns", "find", 0.5)])]
 reps = reps_for(7)
 med, rss = measure(commands(True), reps, False)
 table(f"warm, medians of {reps} runs (seconds)", med, rss, ["find", "fdfind", "tree"])

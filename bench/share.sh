@@ -1,21 +1,24 @@
 #!/usr/bin/env bash
-# Times quorvel, find and fdfind on a stand-in for a file server: the
-# 20,000-entry bench tree served by bench/delayfs.c, a FUSE pass-through that
-# waits DELAY_US microseconds before answering each request. The share is
-# mounted afresh before every timed run, so nothing is cached.
+# Times quorvel, find and fdfind on a stand-in for a file server: two trees of
+# about 20,000 entries, the bench tree (broad, five levels) and a deep one
+# (2,000 directories under random parents, most 5 to 25 levels down; see
+# make_tree.py --deep), each served by bench/delayfs.c, a FUSE pass-through
+# that waits DELAY_US microseconds before answering each request. The share is
+# mounted afresh before every timed run, so nothing is cached. Prints the
+# median, the fastest and the slowest of REPS runs.
 #
 # Usage: bench/share.sh [DELAY_US] [QUORVEL]      (bench/run.sh --share runs it)
 #   DELAY_US   the wait per request (default 500)
 #   QUORVEL    the executable (default: build/linux/quorvel in the repo root)
 # Environment: BENCH_DIR (default /tmp/quorvel-bench), REPS (default 5),
-#   QUORVEL_EXE a Windows quorvel.exe to time under wine as well.
+#   SHAPES (default "broad deep"), QUORVEL_EXE a Windows quorvel.exe to time
+#   under wine as well.
 set -euo pipefail
 
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 delay=${1:-500}
 quorvel=${2:-$root/build/linux/quorvel}
 bench_dir=${BENCH_DIR:-/tmp/quorvel-bench}
-tree_dir=$bench_dir/tree-20000
 mount_dir=$bench_dir/share
 
 [[ $delay =~ ^[0-9]+$ ]] || { echo "error: DELAY_US must be a whole number: $delay" >&2; exit 1; }
@@ -39,30 +42,42 @@ delayfs=$bench_dir/delayfs
 if [[ ! -x $delayfs || $root/bench/delayfs.c -nt $delayfs ]]; then
   gcc -O2 -Wall -Wextra -o "$delayfs" "$root/bench/delayfs.c" $(pkg-config fuse3 --cflags --libs)
 fi
-if [[ ! -f $bench_dir/tree-20000-v1.complete ]]; then
-  rm -rf "$tree_dir"
-  python3 "$root/bench/make_tree.py" "$tree_dir" 20000 | tee "$bench_dir/tree-20000-v1.complete.tmp"
-  mv "$bench_dir/tree-20000-v1.complete.tmp" "$bench_dir/tree-20000-v1.complete"
-fi
+make_tree() {  # NAME [--deep]
+  local dir=$bench_dir/$1
+  if [[ ! -f $dir-v1.complete ]]; then
+    rm -rf "$dir"
+    python3 "$root/bench/make_tree.py" ${2-} "$dir" 20000 | tee "$dir-v1.complete.tmp"
+    mv "$dir-v1.complete.tmp" "$dir-v1.complete"
+  fi
+}
+make_tree tree-20000
+make_tree tree-deep-20000 --deep
 
 # Whatever ends the run, the share is not left mounted.
 unmount() { fusermount3 -uz "$mount_dir" 2>/dev/null || true; }
 trap unmount EXIT
 trap 'unmount; exit 130' INT TERM
 unmount
-"$delayfs" "$tree_dir" "$mount_dir" "$delay" -o ro,max_threads=64 ||
+"$delayfs" "$bench_dir/tree-20000" "$mount_dir" "$delay" -o ro,max_threads=64 ||
   no_fuse "mounting $mount_dir failed"
 unmount
 
-DELAYFS=$delayfs TREE=$tree_dir M=$mount_dir DELAY=$delay Q=$quorvel O=$bench_dir/out \
-REPS=${REPS:-5} QEXE=${QUORVEL_EXE:-} python3 - <<'EOF'
+DELAYFS=$delayfs B=$bench_dir M=$mount_dir DELAY=$delay Q=$quorvel O=$bench_dir/out \
+REPS=${REPS:-5} SHAPES=${SHAPES:-broad deep} QEXE=${QUORVEL_EXE:-} python3 - <<'EOF'
 import os, shutil, statistics, subprocess, sys, time
 
 M, O, Q, QEXE = os.environ["M"], os.environ["O"], os.environ["Q"], os.environ["QEXE"]
 reps, delay = int(os.environ["REPS"]), os.environ["DELAY"]
 
-def mount():
-    subprocess.run([os.environ["DELAYFS"], os.environ["TREE"], M, delay, "-o", "ro,max_threads=64"], check=True)
+TREES = {"broad": "tree-20000", "deep": "tree-deep-20000"}
+shapes = os.environ["SHAPES"].split()
+for shape in shapes:
+    if shape not in TREES:
+        sys.exit(f"error: no tree shape {shape}: {' '.join(TREES)}")
+
+def mount(shape):
+    tree = os.path.join(os.environ["B"], TREES[shape])
+    subprocess.run([os.environ["DELAYFS"], tree, M, delay, "-o", "ro,max_threads=64"], check=True)
 
 def unmount():
     subprocess.run(["fusermount3", "-u", M], check=True)
@@ -82,16 +97,17 @@ if QEXE:
     cmds += [("names only", "wine", ["wine", QEXE, "in", wm, "out", wo, "all"], None),
              ("all columns", "wine", ["wine", QEXE, "in", wm, "out", wo, "all"] + COLS, None)]
 
-walls = {(g, t): [] for g, t, _, _ in cmds}
+walls = {(s, g, t): [] for s in shapes for g, t, _, _ in cmds}
 try:
     for i in range(reps):
+      for shape in shapes:
         for g, t, argv, stdout in cmds:
-            mount()
+            mount(shape)
             try:
                 sink = open(stdout, "wb") if stdout else subprocess.DEVNULL
                 start = time.perf_counter()
                 p = subprocess.run(argv, stdout=sink, stderr=subprocess.PIPE)
-                walls[g, t].append(time.perf_counter() - start)
+                walls[shape, g, t].append(time.perf_counter() - start)
                 if stdout:
                     sink.close()
                 if p.returncode != 0:
@@ -103,20 +119,31 @@ except KeyboardInterrupt:
     sys.exit(130)
 
 med = {k: statistics.median(v) for k, v in walls.items()}
-print(f"\nshare ({delay} us a request, mounted afresh before each run), medians of {reps} runs (seconds)")
-tools = [t for t in ("find", "fdfind") if any(k[1] == t for k in med)]
-print(f"{'group':12} {'quorvel':>8} " + " ".join(f"{t:>8}" for t in tools) + " " +
-      " ".join(f"{'q/' + t:>9}" for t in tools) + (f" {'wine':>8}" if QEXE else ""))
-for g in ("names only", "all columns"):
-    q = med[g, "quorvel"]
-    cells = [f"{med[g, t]:8.3f}" if (g, t) in med else f"{'-':>8}" for t in tools]
-    ratios = [f"{q / med[g, t]:9.2f}" if (g, t) in med else f"{'-':>9}" for t in tools]
-    wine = f" {med[g, 'wine']:8.3f}" if QEXE else ""
-    print(f"{g:12} {q:8.3f} " + " ".join(cells) + " " + " ".join(ratios) + wine)
-targets = [("names only", "find", 0.15), ("names only", "fdfind", 0.5), ("all columns", "find", 0.1)]
+print(f"\nshare ({delay} us a request, mounted afresh before each run), {reps} runs: median (fastest-slowest), seconds")
+tools = [t for t in ("find", "fdfind") if any(k[2] == t for k in med)]
+def cell(k):
+    v = walls[k]
+    return f"{statistics.median(v):6.3f} ({min(v):.3f}-{max(v):.3f})"
+print(f"{'tree':6} {'group':12} {'quorvel':>22} " + " ".join(f"{t:>22}" for t in tools) + " " +
+      " ".join(f"{'q/' + t:>9}" for t in tools) + f" {'slow/fast':>9}" + (f" {'wine':>22}" if QEXE else ""))
+verdicts = []
+targets = {("names only", "find"): 0.12, ("names only", "fdfind"): 0.5, ("all columns", "find"): 0.08}
+for shape in shapes:
+    for g in ("names only", "all columns"):
+        k = (shape, g, "quorvel")
+        q = med[k]
+        cells = [cell((shape, g, t)) if (shape, g, t) in med else f"{'-':>22}" for t in tools]
+        ratios = [f"{q / med[shape, g, t]:9.2f}" if (shape, g, t) in med else f"{'-':>9}" for t in tools]
+        spread = max(walls[k]) / min(walls[k])
+        wine = f" {cell((shape, g, 'wine'))}" if QEXE else ""
+        print(f"{shape:6} {g:12} {cell(k):>22} " + " ".join(cells) + " " + " ".join(ratios) +
+              f" {spread:9.2f}" + wine)
+        for t in tools:
+            if (g, t) in targets:
+                r = q / med[shape, g, t]
+                ok = r <= targets[g, t]
+                verdicts.append(f"  {shape} {g}: median <= {targets[g, t]} x {t}: {'holds' if ok else 'MISSED'} ({r:.2f})")
+        verdicts.append(f"  {shape} {g}: slowest <= 1.3 x fastest: {'holds' if spread <= 1.3 else 'MISSED'} ({spread:.2f})")
 print("targets:")
-for g, t, limit in targets:
-    if (g, t) in med:
-        r = med[g, "quorvel"] / med[g, t]
-        print(f"  share: {g} <= {limit} x {t}: {'holds' if r <= limit else 'MISSED'} ({r:.2f})")
+print("\n".join(verdicts))
 EOF

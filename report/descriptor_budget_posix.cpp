@@ -12,7 +12,7 @@ namespace {
 
 // Left for the report file, the converter's tables, the read-ahead and
 // whatever else the process opens meanwhile.
-constexpr rlim_t RESERVE = 24 + ReadAhead::MAX_THREADS + 1;
+constexpr rlim_t RESERVE = 24 + ReadAheadBounds::MAX_THREADS + 1;
 
 }  // namespace
 

@@ -6,10 +6,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
-#include <chrono>
-#include <exception>
-#include <new>
 #include <utility>
 
 #include "report/wildcard.h"
@@ -32,69 +28,16 @@ ReadAhead::ReadAhead(int rootFd, size_t rootPathLength, const WalkPlan& plan,
       rootPathLength_(rootPathLength),
       plan_(plan),
       observer_(observer),
-      start_(observer != nullptr && observer->startsReadAheadAtOnce()) {}
+      pool_(*this, observer) {}
 
 ReadAhead::~ReadAhead() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  window_.wakeAll();
-  for (std::thread& thread : threads_) thread.join();
+  pool_.stop();
   if (rootFd_ >= 0) ::close(rootFd_);
-}
-
-// Once started, threads are added while more is due than idle threads, up to
-// limit_. While reads do not wait, threads beyond one per processor only take
-// the processor from the walk. Once most wait (for the disk, or for a file
-// server's answer), the limit rises to ReadAheadStart::WAITING_THREADS and
-// grows from there
-// for as long as more threads read more: a share answers many requests side
-// by side, a disk's queue fills. The time a read takes alone would not tell
-// the cases apart: a warm read of a large directory and one that lost the
-// processor are slow too.
-void ReadAhead::startThreads() {
-  if (rootFd_ < 0 || !start_.started()) return;
-  if (start_.mostReadsSlow()) limit_.allowGrowth(ReadAheadStart::WAITING_THREADS);
-  size_t pending = window_.pendingCount();
-  startThreadsUpTo(threads_, pending > window_.idleCount() ? pending - window_.idleCount() : 0,
-                   limit_.value(), [this](size_t index) { work(index); });
-}
-
-bool ReadAhead::take(const WalkKey& key, ReadListing& out) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  if (outOfMemory_) throw std::bad_alloc();
-  window_.passTo(key);
-  if (window_.isBeingRead(key)) {
-    awaited_ = &key;
-    doneCv_.wait(lock, [&] { return !window_.isBeingRead(key) || outOfMemory_; });
-    awaited_ = nullptr;
-    if (outOfMemory_) throw std::bad_alloc();
-  }
-  if (!window_.takeReady(key, out)) {
-    report();
-    return false;
-  }
-  startThreads();
-  // Idle threads are woken when half the room is free, not for every listing
-  // taken, so that a walk on a warm cache does not pay a wake-up for each.
-  if (window_.idleCount() > 0 && window_.canStart() && window_.halfFree()) window_.wakeAll();
-  report();
-  return true;
 }
 
 void ReadAhead::listed(const WalkKey& key, const std::string& relative,
                        const std::vector<ListedItem>& items, bool waited) {
-  Due children = childrenOf(key, relative, items);
-  std::lock_guard<std::mutex> lock(mutex_);
-  start_.walkRead(waited);
-  window_.relisted(key, children);
-  startThreads();
-  report();
-}
-
-void ReadAhead::report() const {
-  if (start_.started()) window_.report(observer_, threads_.empty() || outOfMemory_);
+  pool_.listed(key, childrenOf(key, relative, items), waited);
 }
 
 ReadAhead::Due ReadAhead::childrenOf(const WalkKey& key, const std::string& relative,
@@ -117,61 +60,20 @@ ReadAhead::Due ReadAhead::childrenOf(const WalkKey& key, const std::string& rela
   return children;
 }
 
-// Memory can run out outside a read too (the queues grow under the lock): the
-// thread then ends, and the walk ends the run at its next take(), as it does
-// when it runs out itself. An exception must not leave a thread.
-void ReadAhead::work(size_t index) {
-  try {
-    workUntilStopped(index);
-  } catch (const std::bad_alloc&) {
-    std::lock_guard<std::mutex> lock(mutex_);
-    outOfMemory_ = true;
-    doneCv_.notify_all();
+// Only the read itself is measured, since waiting for the lock or for work
+// sleeps too. What the bounds count and what is due next are worked out here,
+// not under the pool's lock, which the walk and the other threads wait for.
+void ReadAhead::read(const WalkKey& key, const std::string& relative, bool measure,
+                     ReadAheadRead<ReadListing, std::string>& out) {
+  uint64_t waitsBefore = measure ? waitsByThread() : 0;
+  readDirectory(relative, out.listing);
+  out.waited = measure && waitsByThread() != waitsBefore;
+  out.ok = out.listing.ok;
+  if (out.ok) {
+    out.bytes = bytesOf(out.listing);
+    out.children = childrenOf(key, relative, out.listing.items);
   }
-}
-
-void ReadAhead::workUntilStopped(size_t index) {
-  unsigned reads = 0;
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto ends = [&] { return stop_ || index >= limit_.value(); };
-  for (;;) {
-    window_.waitForWork(lock, ends);
-    if (ends()) return;
-    WalkKey key;
-    std::string relative;
-    auto reading = window_.beginRead(key, relative);
-    lock.unlock();
-    // Not every read is measured: asking costs about a microsecond. Only the
-    // read itself, since waiting for the lock or for work sleeps too.
-    bool measured = ReadAheadStart::measures(reads++);
-    uint64_t waitsBefore = measured ? waitsByThread() : 0;
-    ReadListing listing;
-    Due children;
-    // What the bounds count and what is due next are worked out here, not
-    // under the lock, which the walk and the other threads wait for.
-    try {
-      read(relative, listing);
-      if (listing.ok) {
-        listing.bytes = bytesOf(listing);
-        children = childrenOf(key, relative, listing.items);
-      }
-    } catch (const std::exception&) {
-      // Out of memory: the walk reads this one itself.
-      listing = ReadListing();
-      children.clear();
-    }
-    bool waited = measured && waitsByThread() != waitsBefore;
-    auto now = std::chrono::steady_clock::now();
-    if (observer_ != nullptr) observer_->readFinished(relative);
-    lock.lock();
-    if (measured) start_.threadRead(waited);
-    // Threads past a lowered limit end, idle ones as well.
-    if (limit_.finished(listing.items.size(), now, threads_.size())) window_.wakeAll();
-    window_.finishRead(key, reading, listing.ok, listing, listing.bytes, children);
-    // The walk is woken only for the listing it waits for.
-    if (awaited_ != nullptr && *awaited_ == key) doneCv_.notify_all();
-    report();
-  }
+  if (observer_ != nullptr) observer_->readFinished(relative);
 }
 
 int ReadAhead::openBeneath(const std::string& relative, const std::function<bool()>& makeRoom) {
@@ -197,7 +99,7 @@ bool stillCurrent(const ReadListing& ahead, const struct stat& now) {
          same(ahead.changed, now.st_ctim);
 }
 
-void ReadAhead::read(const std::string& relative, ReadListing& out) {
+void ReadAhead::readDirectory(const std::string& relative, ReadListing& out) {
   struct timespec began = {};
   clock_gettime(CLOCK_REALTIME_COARSE, &began);
   int fd = openBeneath(relative);

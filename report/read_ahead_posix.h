@@ -5,11 +5,9 @@
 // the directory at that path is, at the walk's turn, still the one that was
 // read, unchanged since (find_handle_posix.cpp); else the walk reads it again.
 //
-// A directory is known by its WalkKey, the indices of the entries that lead to
-// it from the root in listing order; keys in lexicographic order are the
-// walk's order. The read-ahead holds at most MAX_LISTINGS listings or
-// MAX_BYTES of them, and at most one descriptor per thread besides its own
-// descriptor of the root. It is owned by the listings of the walk's path;
+// Its threads, the order and the bounds are ReadAheadPool's
+// (read_ahead_pool.h); it holds at most one descriptor per thread besides its
+// own descriptor of the root. It is owned by the listings of the walk's path;
 // the last of them to go stops and joins its threads.
 #pragma once
 
@@ -17,22 +15,13 @@
 #include <sys/types.h>
 #include <time.h>
 
-#include <atomic>
-#include <condition_variable>
 #include <cstdint>
 #include <functional>
-#include <map>
-#include <memory>
-#include <mutex>
-#include <set>
 #include <string>
-#include <string_view>
-#include <thread>
-#include <utility>
 #include <vector>
 
 #include "report/directory_reader_posix.h"
-#include "report/read_ahead.h"
+#include "report/read_ahead_pool.h"
 #include "report/walk_observer.h"
 #include "report/walk_plan.h"
 
@@ -74,9 +63,12 @@ bool stillCurrent(const ReadListing& ahead, const struct stat& now);
 
 using qv::WalkKey;
 
-// When the threads start and grow: ReadAheadStart, a read being slow when it
-// had to wait (for the disk or a server).
-class ReadAhead : public ReadAheadBounds {
+// The POSIX reading of the read-ahead's threads: a directory is opened below
+// the root with openat2 (RESOLVE_BENEATH, no links), listed and, when a column
+// needs them, each shown entry looked at with fstatat. A read is slow when it
+// had to wait (for the disk or a server); the threads' number grows only once
+// most of their reads do.
+class ReadAhead {
  public:
   // Reads ahead below the directory open as rootFd (duplicated; the caller
   // keeps its own), whose native path is rootPathLength bytes long with its
@@ -91,9 +83,8 @@ class ReadAhead : public ReadAheadBounds {
   // The walk lists the directory at key now; what comes before it in the
   // walk's order is no longer wanted. True, with out filled, when the listing
   // was read ahead (waiting for it when it is being read); false when the
-  // walk must read it itself and then call listed(). Throws std::bad_alloc
-  // once a thread has run out of memory.
-  bool take(const WalkKey& key, ReadListing& out);
+  // walk must read it itself and then call listed().
+  bool take(const WalkKey& key, ReadListing& out) { return pool_.take(key, out); }
 
   // The walk read the directory at key (relative: its native path below the
   // root) itself, having had to wait for it when waited is set: its subdirectories
@@ -102,7 +93,7 @@ class ReadAhead : public ReadAheadBounds {
               bool waited);
 
   // Whether the threads have started (they may not be running yet).
-  bool started() const { return start_.started(); }
+  bool started() const { return pool_.started(); }
 
   // The descriptor of the root, or -1 when it could not be duplicated.
   int rootFd() const { return rootFd_; }
@@ -113,43 +104,32 @@ class ReadAhead : public ReadAheadBounds {
   int openBeneath(const std::string& relative, const std::function<bool()>& makeRoom = nullptr);
 
  private:
-  using Window = ReadAheadWindow<ReadListing, std::string>;
-  using Due = Window::Due;
+  friend class ReadAheadPool<ReadAhead>;
+  using Listing = ReadListing;
+  using Target = std::string;  // the directory's native path below the root
+  using Due = DueDirectories<Target>;
+  static constexpr bool GROWS_AT_ONCE = false;
 
-  void startThreads();
-  void work(size_t index);
-  void workUntilStopped(size_t index);
-  void read(const std::string& relative, ReadListing& out);
+  // The pool's reader, on its threads.
+  bool canRead() const { return rootFd_ >= 0; }
+  void read(const WalkKey& key, const std::string& relative, bool measure,
+            ReadAheadRead<ReadListing, std::string>& out);
+  void readDirectory(const std::string& relative, ReadListing& out);
   // The subdirectories of the listing at key that the walk will enter, with
   // their paths below the root.
   Due childrenOf(const WalkKey& key, const std::string& relative,
                  const std::vector<ListedItem>& items) const;
-  // Under mutex_: tells observer_ what is held and whether the threads are
-  // idle.
-  void report() const;
   static size_t bytesOf(const ReadListing& listing);
 
   // Set at construction, read by every thread.
-  int rootFd_;
-  size_t rootPathLength_;
-  WalkPlan plan_;
-  WalkObserver* observer_;
-
-  // Every field from here to threads_ is guarded by mutex_, but for the
-  // atomics, which are read without it.
-  std::mutex mutex_;
-  std::condition_variable doneCv_;  // a read finished
-  Window window_;
-  ReadAheadStart start_;  // its started() is read without mutex_
-  ThreadLimit limit_;
-  const WalkKey* awaited_ = nullptr;  // what take() waits for
-  bool stop_ = false;
-  bool outOfMemory_ = false;  // a thread ran out of memory and ended
+  const int rootFd_;
+  const size_t rootPathLength_;
+  const WalkPlan plan_;
+  WalkObserver* const observer_;
   // What the threads learn of the system; each thread may set it alone.
   DirectoryOpener opener_;
-  // Started and joined by the walk's thread, under mutex_ (the destructor
-  // joins them after stop_).
-  std::vector<std::thread> threads_;
+  // Last, so that its threads stop before the rest goes.
+  ReadAheadPool<ReadAhead> pool_;
 };
 
 }  // namespace qv::posix

@@ -1,6 +1,7 @@
 #include "report/read_ahead_win32.h"
 
 #include <algorithm>
+#include <chrono>
 #include <exception>
 
 #include "base/platform_win32.h"
@@ -219,47 +220,7 @@ uint64_t readListing(const std::wstring& directory, const ListingRequest& reques
 }
 
 ReadAhead::ReadAhead(const WalkPlan& plan, WalkObserver* observer)
-    : plan_(plan),
-      observer_(observer),
-      start_(observer != nullptr && observer->startsReadAheadAtOnce()) {
-  limit_.allowGrowth();
-}
-
-ReadAhead::~ReadAhead() {
-  {
-    std::lock_guard<std::mutex> lock(mutex_);
-    stop_ = true;
-  }
-  window_.wakeAll();
-  for (std::thread& thread : threads_) thread.join();
-}
-
-// A file server answers many requests side by side, a local disk's cache
-// only as fast as the processors go (under Wine, as its one server process
-// goes). Neither the time a read takes nor the thread's processor time
-// tells the two apart (a thread that lost the processor is slow too, and
-// Wine's server works on its own time), so the threads' limit grows from the
-// first read for as long as more threads read more (ThreadLimit).
-void ReadAhead::startThreads() {
-  if (!start_.started()) return;
-  size_t pending = window_.pendingCount();
-  startThreadsUpTo(threads_, pending > window_.idleCount() ? pending - window_.idleCount() : 0,
-                   limit_.value(), [this](size_t index) { work(index); });
-}
-
-bool ReadAhead::take(const WalkKey& key, FoundListing& out) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  window_.passTo(key);
-  doneCv_.wait(lock, [&] { return !window_.isBeingRead(key); });
-  if (!window_.takeReady(key, out)) {
-    report();
-    return false;
-  }
-  startThreads();
-  if (window_.idleCount() > 0 && window_.canStart()) window_.wakeAll();
-  report();
-  return true;
-}
+    : plan_(plan), observer_(observer), pool_(*this, observer) {}
 
 ReadAhead::Due ReadAhead::childrenOf(const WalkKey& key, const std::wstring& path,
                                      const FoundListing& listing) const {
@@ -278,63 +239,19 @@ ReadAhead::Due ReadAhead::childrenOf(const WalkKey& key, const std::wstring& pat
 
 void ReadAhead::listed(const WalkKey& key, const std::wstring& path, const FoundListing& listing,
                        uint64_t took) {
-  Due due = childrenOf(key, path, listing);
-  std::lock_guard<std::mutex> lock(mutex_);
-  start_.walkRead(took >= ReadAheadStart::SLOW_READ);
-  window_.relisted(key, due);
-  startThreads();
-  report();
+  pool_.listed(key, childrenOf(key, path, listing), took >= ReadAheadStart::SLOW_READ);
 }
 
-void ReadAhead::report() const {
-  if (start_.started()) window_.report(observer_, threads_.empty());
-}
-
-void ReadAhead::work(size_t index) {
-  std::unique_lock<std::mutex> lock(mutex_);
-  auto ends = [&] { return stop_ || index >= limit_.value(); };
-  for (;;) {
-    window_.waitForWork(lock, ends);
-    if (ends()) return;
-    WalkKey key;
-    DueDirectory directory;
-    Window::Reading::iterator reading;
-    try {
-      reading = window_.beginRead(key, directory);
-    } catch (const std::exception&) {
-      // Out of memory: the walk reads this one itself.
-      window_.dropFirstDue();
-      continue;
-    }
-    lock.unlock();
-    FoundListing listing;
-    Due due;
-    size_t bytes = 0;
-    bool ok = true;
-    try {
-      readListing(directory.path, directory.request, listing);
-      due = childrenOf(key, directory.path, listing);
-      bytes = bytesOf(listing);
-      if (observer_ != nullptr) observer_->readFinished(directory.path);
-    } catch (const std::exception&) {
-      // Out of memory: the walk reads this one itself.
-      ok = false;
-    }
-    auto now = std::chrono::steady_clock::now();
-    lock.lock();
-    // Threads past a lowered limit end, idle ones as well.
-    if (limit_.finished(listing.items.size(), now, threads_.size())) window_.wakeAll();
-    bool kept = false;
-    try {
-      kept = window_.finishRead(key, reading, ok, listing, bytes, due);
-    } catch (const std::exception&) {
-      // Out of memory: what is not due is read by the walk at its turn.
-      kept = true;
-    }
-    if (kept) startThreads();
-    doneCv_.notify_all();
-    report();
-  }
+// A listing that could not be read is kept with its error: the walk shows
+// that as it would have met it.
+void ReadAhead::read(const WalkKey& key, const DueDirectory& directory, bool measure,
+                     ReadAheadRead<FoundListing, DueDirectory>& out) {
+  uint64_t took = readListing(directory.path, directory.request, out.listing);
+  out.waited = measure && took >= ReadAheadStart::SLOW_READ;
+  out.ok = true;
+  out.children = childrenOf(key, directory.path, out.listing);
+  out.bytes = bytesOf(out.listing);
+  if (observer_ != nullptr) observer_->readFinished(directory.path);
 }
 
 size_t ReadAhead::bytesOf(const FoundListing& listing) {

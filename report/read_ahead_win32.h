@@ -6,26 +6,19 @@
 // The walk takes each listing at its turn and reads by itself whatever was
 // not read ahead.
 //
-// A directory is known by its WalkKey, the indices of the entries that lead to
-// it from the root in listing order; keys in lexicographic order are the
-// walk's order. The read-ahead holds at most MAX_LISTINGS listings or
-// MAX_BYTES of them, and no handle between reads. It is owned by the listings
-// of the walk's path; the last of them to go stops and joins its threads.
+// Its threads, the order and the bounds are ReadAheadPool's
+// (read_ahead_pool.h); it holds no handle between reads. It is owned by the
+// listings of the walk's path; the last of them to go stops and joins its
+// threads.
 #pragma once
 
 #include <windows.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <cstdint>
-#include <map>
-#include <mutex>
 #include <string>
-#include <thread>
-#include <utility>
 #include <vector>
 
-#include "report/read_ahead.h"
+#include "report/read_ahead_pool.h"
 #include "report/walk_observer.h"
 #include "report/walk_plan.h"
 
@@ -127,22 +120,27 @@ uint64_t readListing(const std::wstring& directory, const ListingRequest& reques
 
 using qv::WalkKey;
 
-// When the threads start: ReadAheadStart, a read being slow when it took
-// ReadAheadStart::SLOW_READ or longer (a file server's, a cold disk's).
-class ReadAhead : public ReadAheadBounds {
+// The Windows reading of the read-ahead's threads: readListing of a
+// subdirectory by its parent's path and its own UTF-16 name, checked to be the
+// entry its parent listed. A read is slow when it took ReadAheadStart::SLOW_READ
+// or longer (a file server's, a cold disk's). Neither a read's time nor the
+// thread's processor time tells a share from a local cache (under Wine, reads
+// of a local tree wait for Wine's server process, and a thread that lost the
+// processor is slow too), so the threads' limit grows from the first read for
+// as long as more threads read more.
+class ReadAhead {
  public:
   // Reads ahead as plan says, telling observer (when given) what it does.
   // Starts no thread yet.
   explicit ReadAhead(const WalkPlan& plan, WalkObserver* observer = nullptr);
   ReadAhead(const ReadAhead&) = delete;
   ReadAhead& operator=(const ReadAhead&) = delete;
-  ~ReadAhead();
 
   // The walk lists the directory at key now; what comes before it in the
   // walk's order is no longer wanted. True, with out filled, when it was read
   // ahead (waiting for it while it is being read); false when the walk must
   // read it itself and then call listed().
-  bool take(const WalkKey& key, FoundListing& out);
+  bool take(const WalkKey& key, FoundListing& out) { return pool_.take(key, out); }
 
   // The walk read the directory at key (its extended-length path, ending in
   // the separator) itself, which took took (100 ns units): its
@@ -151,34 +149,30 @@ class ReadAhead : public ReadAheadBounds {
               uint64_t took);
 
  private:
+  friend class ReadAheadPool<ReadAhead>;
   // A directory due to be read: its path and how it is reached.
   struct DueDirectory {
     std::wstring path;
     ListingRequest request;
   };
-  using Window = ReadAheadWindow<FoundListing, DueDirectory>;
-  using Due = Window::Due;
+  using Listing = FoundListing;
+  using Target = DueDirectory;
+  using Due = DueDirectories<Target>;
+  static constexpr bool GROWS_AT_ONCE = true;
 
+  // The pool's reader, on its threads.
+  bool canRead() const { return true; }
+  void read(const WalkKey& key, const DueDirectory& directory, bool measure,
+            ReadAheadRead<FoundListing, DueDirectory>& out);
   // The subdirectories of the listing at key that the walk will enter, bar
   // the links it follows, which it reads itself once it has checked them.
   Due childrenOf(const WalkKey& key, const std::wstring& path, const FoundListing& listing) const;
-  void startThreads();
-  void work(size_t index);
-  // Under mutex_: tells observer_ what is held and whether the threads are
-  // idle.
-  void report() const;
   static size_t bytesOf(const FoundListing& listing);
 
   const WalkPlan plan_;
   WalkObserver* const observer_;
-
-  std::mutex mutex_;                // guards every field below
-  std::condition_variable doneCv_;  // a read finished
-  Window window_;
-  ReadAheadStart start_;
-  ThreadLimit limit_;
-  bool stop_ = false;
-  std::vector<std::thread> threads_;
+  // Last, so that its threads stop before the rest goes.
+  ReadAheadPool<ReadAhead> pool_;
 };
 
 }  // namespace qv::win32

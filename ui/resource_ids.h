@@ -35,6 +35,34 @@
 #define IDC_PROGRESS_DIRECTORY 1015
 #define IDC_CANCEL_RUN 1016
 
+// Where the main dialog's controls sit, in dialog units (a quarter of the
+// font's average character width, an eighth of its height): x, y, width,
+// height. The template of app/quorvel.rc, the Qt dialog and the Windows
+// dialog's test all place them by these.
+#define MAIN_DIALOG_SIZE 240, 180
+#define AT_DIRECTORY_LABEL 10, 11, 45, 8
+#define AT_DIRECTORY 58, 10, 138, 12
+#define AT_BROWSE_DIRECTORY 201, 10, 30, 13
+#define AT_OUTPUT_LABEL 10, 31, 45, 8
+#define AT_OUTPUT_FILE 58, 29, 138, 12
+#define AT_BROWSE_OUTPUT 201, 29, 30, 13
+#define AT_MODE_TREE 14, 54, 70, 15
+#define AT_MODE_PATHS 14, 70, 70, 15
+#define AT_PATTERN_LABEL 14, 105, 26, 8
+#define AT_PATTERN 45, 103, 40, 12
+#define AT_SHOW_SIZE 110, 54, 105, 15
+#define AT_SHOW_TIME 110, 69, 105, 15
+#define AT_SHOW_ATTRIBUTES 110, 84, 105, 15
+#define AT_FILE_URL 110, 99, 105, 15
+#define AT_INCLUDE_HIDDEN 110, 114, 105, 15
+#define AT_INCLUDE_ALL 110, 129, 105, 15
+#define AT_OPEN_AFTER 14, 121, 86, 15
+#define AT_SAVE 127, 151, 50, 19
+#define AT_CLOSE 181, 151, 50, 19
+#define AT_PROGRESS_COUNTS 10, 140, 98, 18
+#define AT_PROGRESS_DIRECTORY 10, 160, 112, 8
+#define AT_CANCEL_RUN AT_SAVE  // in the save button's place
+
 // The About box's two texts.
 #define IDC_COPYRIGHT 1000
 #define IDC_VERSION 1001

@@ -379,7 +379,7 @@ TEST(ReadAhead, AReadInFlightForADirectoryListedAgainIsDropped) {
   EXPECT_EQ(names, (std::vector<std::string>{"new.txt", "old.txt"}));
 }
 
-TEST(ReadAhead, AThreadOutOfMemoryEndsTheWalkWithBadAlloc) {
+TEST(ReadAhead, AThreadOutOfMemoryLeavesItsDirectoryToTheWalk) {
   test::TempDir dir;
   std::string t = dir / "t/";
   makeDirs(t + "a");
@@ -403,7 +403,7 @@ TEST(ReadAhead, AThreadOutOfMemoryEndsTheWalkWithBadAlloc) {
     cv.wait(lock, [&] { return failed; });
   }
   posix::ReadListing listing;
-  EXPECT_THROW(root.ahead().take(root.keyOf("b"), listing), std::bad_alloc);
+  EXPECT_FALSE(root.ahead().take(root.keyOf("b"), listing));
 }
 
 TEST(ReadAhead, ItsThreadsTakeNoSignalSentToTheProcess) {

@@ -63,6 +63,26 @@ TEST(ThreadLimit, SettlesWhereMoreThreadsStopReadingMore) {
   }
 }
 
+TEST(ThreadLimit, JudgesNoRoundInWhichAThreadFoundNothingToRead) {
+  ThreadLimit limit(1);
+  limit.allowGrowth(8);
+  Clock::time_point now;
+  // A narrow stretch of the tree: four directories due at a time, so that of
+  // eight threads running some wait for work. Their rate, the same at 8 and 16,
+  // tells nothing of what more threads read.
+  for (int i = 0; i < 1000; ++i) {
+    limit.finished(9, now += std::chrono::microseconds(25), limit.value());
+    if (i % 3 == 0) limit.threadIdle();
+  }
+  EXPECT_EQ(limit.value(), 8u);
+  EXPECT_FALSE(limit.settled());
+  // Then a broad part on a file server, every thread as fast as one.
+  for (size_t step = 0; step < 8 && !limit.settled(); ++step) {
+    runRound(limit, now, std::chrono::microseconds(100) / limit.value());
+  }
+  EXPECT_EQ(limit.value(), ReadAheadBounds::MAX_THREADS);
+}
+
 TEST(ThreadLimit, GrowsOnlyOnceAllowedAndRoundsCountOnlyWithEveryThreadRunning) {
   ThreadLimit limit(2);
   Clock::time_point now;

@@ -127,28 +127,28 @@ MainDialog::MainDialog(qv::DialogHost &host, QWidget *parent)
         return widget;
     };
 
-    label("ディレクトリ名", 10, 11, 45, 8);
-    edit(IDC_DIRECTORY, 58, 10, 138, 12);
-    button(IDC_BROWSE_DIRECTORY, "選択...", 201, 10, 30, 13)->setFocusPolicy(Qt::ClickFocus);
-    label("出力ファイル名", 10, 31, 45, 8);
-    edit(IDC_OUTPUT_FILE, 58, 29, 138, 12);
-    button(IDC_BROWSE_OUTPUT, "選択...", 201, 29, 30, 13)->setFocusPolicy(Qt::ClickFocus);
+    label("ディレクトリ名", AT_DIRECTORY_LABEL);
+    edit(IDC_DIRECTORY, AT_DIRECTORY);
+    button(IDC_BROWSE_DIRECTORY, "選択...", AT_BROWSE_DIRECTORY)->setFocusPolicy(Qt::ClickFocus);
+    label("出力ファイル名", AT_OUTPUT_LABEL);
+    edit(IDC_OUTPUT_FILE, AT_OUTPUT_FILE);
+    button(IDC_BROWSE_OUTPUT, "選択...", AT_BROWSE_OUTPUT)->setFocusPolicy(Qt::ClickFocus);
     auto *modes = new QButtonGroup(this);
-    modes->addButton(radio(IDC_MODE_TREE, "ツリー構造", 14, 54, 70, 15));
-    modes->addButton(radio(IDC_MODE_PATHS, "パス情報", 14, 70, 70, 15));
-    label("パターン", 14, 105, 26, 8);
-    edit(IDC_PATTERN, 45, 103, 40, 12);
-    check(IDC_SHOW_SIZE, "ファイルサイズの出力", 110, 54, 105, 15);
-    check(IDC_SHOW_TIME, "更新日時の出力", 110, 69, 105, 15);
-    check(IDC_SHOW_ATTRIBUTES, "属性の出力", 110, 84, 105, 15);
-    check(IDC_FILE_URL, "file:// 形式でパスの出力", 110, 99, 105, 15);
-    check(IDC_INCLUDE_HIDDEN, "隠しファイルも対象", 110, 114, 105, 15);
-    check(IDC_INCLUDE_ALL, "すべてのファイルが対象", 110, 129, 105, 15);
-    check(IDC_OPEN_AFTER, "作成後に開く", 14, 121, 86, 15);
-    saveButton = button(IDOK_SAVE, "", 127, 151, 50, 19);
+    modes->addButton(radio(IDC_MODE_TREE, "ツリー構造", AT_MODE_TREE));
+    modes->addButton(radio(IDC_MODE_PATHS, "パス情報", AT_MODE_PATHS));
+    label("パターン", AT_PATTERN_LABEL);
+    edit(IDC_PATTERN, AT_PATTERN);
+    check(IDC_SHOW_SIZE, "ファイルサイズの出力", AT_SHOW_SIZE);
+    check(IDC_SHOW_TIME, "更新日時の出力", AT_SHOW_TIME);
+    check(IDC_SHOW_ATTRIBUTES, "属性の出力", AT_SHOW_ATTRIBUTES);
+    check(IDC_FILE_URL, "file:// 形式でパスの出力", AT_FILE_URL);
+    check(IDC_INCLUDE_HIDDEN, "隠しファイルも対象", AT_INCLUDE_HIDDEN);
+    check(IDC_INCLUDE_ALL, "すべてのファイルが対象", AT_INCLUDE_ALL);
+    check(IDC_OPEN_AFTER, "作成後に開く", AT_OPEN_AFTER);
+    saveButton = button(IDOK_SAVE, "", AT_SAVE);
     saveButton->setDefault(true);
     saveButton->setAccessibleName(fromProgramText("保存"));
-    button(IDCANCEL_CLOSE, "閉じる", 181, 151, 50, 19);
+    button(IDCANCEL_CLOSE, "閉じる", AT_CLOSE);
     // Shown while a report is written.
     auto progress = [this, &label](int id, int x, int y, int w, int h) {
         auto *widget = label("", x, y, w, h);
@@ -156,11 +156,11 @@ MainDialog::MainDialog(qv::DialogHost &host, QWidget *parent)
         widget->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         controls.insert(id, widget);
     };
-    progress(IDC_PROGRESS_COUNTS, 10, 140, 98, 18);
-    progress(IDC_PROGRESS_DIRECTORY, 10, 160, 112, 8);
-    button(IDC_CANCEL_RUN, "中止", 127, 151, 50, 19)->hide();
+    progress(IDC_PROGRESS_COUNTS, AT_PROGRESS_COUNTS);
+    progress(IDC_PROGRESS_DIRECTORY, AT_PROGRESS_DIRECTORY);
+    button(IDC_CANCEL_RUN, "中止", AT_CANCEL_RUN)->hide();
 
-    setFixedSize(dialogRect(0, 0, 240, 180).size());
+    setFixedSize(dialogRect(0, 0, MAIN_DIALOG_SIZE).size());
 
     // The About item is in the context menu of every control, which the
     // Menu key and Shift+F10 open for the focused one.
