@@ -30,10 +30,11 @@ class OwnerNames {
   OwnerNames(const OwnerNames&) = delete;
   OwnerNames& operator=(const OwnerNames&) = delete;
 
-  // Fills out for the entry of record entry (details read) at nativePath.
-  // False, with out cleared, when its owner is not known (its details could
-  // not be read, or the system would not tell).
-  bool read(const DirEntry& entry, const NativeString& nativePath, Ownership& out);
+  // Fills out for the entry of record entry (details read) named name in
+  // directory (native, ending in the separator). False, with out cleared,
+  // when its owner is not known (its details could not be read, or the
+  // system would not tell).
+  bool read(const DirEntry& entry, NativeView directory, NativeView name, Ownership& out);
 
  private:
   struct State;

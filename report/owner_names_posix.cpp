@@ -67,9 +67,11 @@ OwnerNames::OwnerNames() : state_(std::make_unique<State>()) {}
 
 OwnerNames::~OwnerNames() = default;
 
-bool OwnerNames::read(const DirEntry& entry, const NativeString&, Ownership& out) {
-  out = Ownership();
-  if (entry.mode == 0) return false;
+bool OwnerNames::read(const DirEntry& entry, NativeView, NativeView, Ownership& out) {
+  if (entry.mode == 0) {
+    out = Ownership();
+    return false;
+  }
   auto userName = state_->users.find(entry.ownerId);
   if (userName == state_->users.end()) {
     std::string name = nameOf<passwd, uid_t>(entry.ownerId, getpwuid_r, &passwd::pw_name);

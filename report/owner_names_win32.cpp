@@ -49,11 +49,11 @@ OwnerNames::OwnerNames() : state_(std::make_unique<State>()) {}
 
 OwnerNames::~OwnerNames() = default;
 
-bool OwnerNames::read(const DirEntry&, const NativeString& nativePath, Ownership& out) {
+bool OwnerNames::read(const DirEntry&, NativeView directory, NativeView name, Ownership& out) {
   out = Ownership();
   PSID owner = nullptr;
   LocalMemory descriptor;
-  std::wstring path = win32::extendedFullPath(nativePath);
+  std::wstring path = win32::extendedFullPath(std::wstring(directory).append(name));
   if (GetNamedSecurityInfoW(
           path.c_str(), SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr,
           nullptr, reinterpret_cast<PSECURITY_DESCRIPTOR*>(descriptor.out())) != ERROR_SUCCESS ||

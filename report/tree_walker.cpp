@@ -88,6 +88,7 @@ WalkPlan planOf(const ReportOptions& options, const NativeString& pattern) {
     plan.excludedPaths.push_back(std::move(components));
   }
   plan.filter = options.filter;
+  plan.directoryDetails = options.showOwner;
   return plan;
 }
 
@@ -226,13 +227,12 @@ void ReportWriter::walk(TextOutputFile& output, ReportFormat& format,
   format.setEntryColumns(hashing || options.showOwner ? &columns : nullptr);
   // Reads what the columns beyond the listing show of the entry scan stands on.
   auto readColumns = [&](DirScanner& scan, const NativeString& levelDirectory, bool isDirectory) {
-    if (!hashing && !owners) return;
+    if (owners) owners->read(scan.details(), levelDirectory, scan.nativeName(), columns.ownership);
+    columns.hash.clear();
+    if (!hashing || isDirectory) return;
     NativeString path = levelDirectory;
     path.append(scan.nativeName());
-    if (owners) owners->read(scan.details(), path, columns.ownership);
-    columns.hash.clear();
-    if (hashing && !isDirectory &&
-        hasher->hash(path, options.followLinks, columns.hash) == FileHasher::Result::UNREADABLE) {
+    if (hasher->hash(path, options.followLinks, columns.hash) == FileHasher::Result::UNREADABLE) {
       unhashed.note(scan.directory() + scan.name());
     }
   };

@@ -55,7 +55,9 @@ bool WalkPlan::enters(uint32_t attributes, NativeView name) const {
 bool WalkPlan::needsDetails(uint32_t attributes, NativeView name, bool matched) const {
   if (!details) return false;
   bool detailedSkip = (skipAttributes & DETAIL_ATTRIBUTES) != 0;
-  if ((attributes & ATTRIBUTE_DIRECTORY) != 0) return detailedSkip;
+  if ((attributes & ATTRIBUTE_DIRECTORY) != 0) {
+    return detailedSkip || (directoryDetails && !leavesOut(attributes, name));
+  }
   return matched && (detailedSkip || !leavesOut(attributes, name));
 }
 

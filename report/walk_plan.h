@@ -59,6 +59,7 @@ struct WalkPlan {
   // each matching its own, is neither listed nor entered.
   std::vector<std::vector<std::string>> excludedPaths;
   FileFilter filter;
+  bool directoryDetails = false;  // the details of directories shown too (their owners)
 
   // Whether name (native) matches one of excluded, compared as UTF-8: such an
   // entry is neither listed nor entered.
