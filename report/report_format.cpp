@@ -77,6 +77,23 @@ void appendCountsText(const WalkCounts& counts, bool groupCounts, bool withBytes
   if (counts.unsizedFiles > 0) text += utf8 ? u8"以上" : "以上";
 }
 
+void appendDiffCountsText(const DiffCounts& counts, bool utf8, std::string& text) {
+  const struct {
+    const char* cp932;
+    const char* utf8;
+    uint64_t value;
+  } parts[] = {{"追加 ", u8"追加 ", counts.added},
+               {"、削除 ", u8"、削除 ", counts.removed},
+               {"、変更 ", u8"、変更 ", counts.changed},
+               {" (+", " (+", counts.bytesAdded},
+               {" バイト、-", u8" バイト、-", counts.bytesRemoved}};
+  for (const auto& part : parts) {
+    text += utf8 ? part.utf8 : part.cp932;
+    appendGrouped(part.value, text);
+  }
+  text += utf8 ? u8" バイト)" : " バイト)";
+}
+
 namespace {
 
 // The blank a directory's column holds until its total is known: the size

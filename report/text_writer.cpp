@@ -51,8 +51,14 @@ class TextFormat : public ReportFormat {
     isDirectory_ = isDirectory;
     entered_ = entered;
     text_.clear();
+    // A diff's mark stands where the walk's line has a space before its columns.
+    mark_.clear();
+    if (change_ != nullptr) {
+      mark_ += MARKS[static_cast<int>(change_->mark)];
+      mark_ += ' ';
+    }
     if (!isDirectory && (options_.showSize || options_.showTime || options_.showAttributes)) {
-      text_ += ' ';
+      if (change_ == nullptr) text_ += ' ';
       appendFileColumns(scanner, options_, text_);
     }
     if (options_.pathList) {
@@ -62,6 +68,7 @@ class TextFormat : public ReportFormat {
       text_ += '[';
       appendName(scanner, text_);
       text_ += ']';
+      appendOldValues();
       return;
     } else {
       appendName(scanner, text_);
@@ -71,6 +78,7 @@ class TextFormat : public ReportFormat {
       appendDirectory(scanner, nativeDirectory, text_);
       appendName(scanner, text_);
     }
+    appendOldValues();
   }
 
   // The line waits for this: its glyph, and the indentation of a directory's
@@ -79,15 +87,16 @@ class TextFormat : public ReportFormat {
     const String& prefix = prefixes_.back();
     if (options_.pathList) {
       // The list has lines of files only.
-      if (!isDirectory_) output.writeLine({text_});
+      if (!isDirectory_) output.writeLine({mark_, text_});
       if (entered_) enterLevel(String(), false);
       return;
     }
     line_.assign(prefix.cStr(), prefix.length());
     line_ += last ? glyphs_.last : glyphs_.branch;
+    line_ += mark_;
     const bool sized = isDirectory_ && options_.directorySizes;
     if (sized) {
-      line_ += ' ';
+      if (mark_.empty()) line_ += ' ';
       sizeColumns_.append(output, entered_, line_);
     }
     line_ += text_;
@@ -107,7 +116,58 @@ class TextFormat : public ReportFormat {
     output.writeLine({line});
   }
 
+  void endDiff(TextOutputFile& output, const DiffCounts& counts) override {
+    if (!options_.summary) return;
+    std::string line;
+    appendDiffCountsText(counts, options_.utf8, line);
+    output.writeLine({line});
+  }
+
  private:
+  static constexpr const char MARKS[] = " +-~";  // by EntryChange::Mark
+
+  // After a diff's changed entry: "  (旧 サイズ 6、更新日時 ...)", the old
+  // values of what changed; after a directory with "du", its old total.
+  void appendOldValues() {
+    if (change_ == nullptr) return;
+    const EntryChange& change = *change_;
+    std::string values;
+    auto add = [&](const char* cp932, const char* utf8) {
+      if (!values.empty()) values += options_.utf8 ? u8"、" : "、";
+      values += options_.utf8 ? utf8 : cp932;
+    };
+    if (change.sizeChanged) {
+      add("サイズ ", u8"サイズ ");
+      appendSize(change.oldSize, true, values);
+    }
+    if (change.timeChanged) {
+      add("更新日時 ", u8"更新日時 ");
+      SystemTime time;
+      toLocalTime(change.oldTime, time);
+      appendLocalTime(time, values);
+    }
+    if (change.attributesChanged) {
+      add("属性 ", u8"属性 ");
+      appendAttributeLetters(change.oldAttributes, values);
+    }
+    if (change.hasOldTotal) {
+      add("合計 ", u8"合計 ");
+      appendSize(change.oldTotal, change.oldTotalComplete, values);
+    }
+    if (values.empty()) return;
+    text_ += options_.utf8 ? u8"  (旧 " : "  (旧 ";
+    text_ += values;
+    text_ += ')';
+  }
+
+  void appendSize(uint64_t size, bool complete, std::string& text) const {
+    std::string column;
+    appendSizeColumn(size, options_.humanSizes, column);
+    size_t digits = column.find_first_not_of(' ');
+    text.append(column, digits, column.size() - digits - 2);
+    if (!complete) text += '+';
+  }
+
   // Enters the directory written last, whose contents are indented by prefix;
   // sized: its line has a size column, which sizeColumns_ already holds.
   void enterLevel(String prefix, bool sized) {
@@ -141,6 +201,7 @@ class TextFormat : public ReportFormat {
   std::vector<String> prefixes_;  // the indentation of each open directory's contents
   // The entry given to entry(), until its line is written.
   std::string text_;
+  std::string mark_;  // a diff's mark and a space; empty for a report that is no diff
   bool isDirectory_ = false;
   bool entered_ = false;
   std::string line_;
