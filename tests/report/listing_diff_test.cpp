@@ -162,5 +162,163 @@ TEST_F(ListingDiffTest, DiffMarksWhatWasAddedRemovedAndChanged) {
              "削除," + now + "x,x,ファイル,,,,,,"}));
 }
 
+TEST_F(ListingDiffTest, DuShowsEachDirectorysNewAndOldTotal) {
+  std::string old = save(build("old", OLD_TREE), "old.json");
+  std::string now = build("new", {{"docs/notes.txt", 9, T}, {"src/main.c", 25, T}, {"x", 3, T}});
+  // The totals the trees hold, summed here.
+  auto total = [](const std::vector<TreeFile>& tree, const std::string& below) {
+    uint64_t sum = 0;
+    for (const TreeFile& file : tree) {
+      if (std::string(file.path).rfind(below, 0) == 0) sum += file.size;
+    }
+    return sum;
+  };
+  auto column = [](uint64_t size) {
+    std::string text;
+    appendSizeColumn(size, false, text);
+    return text;
+  };
+  const std::vector<TreeFile> newTree = {{"docs/notes.txt", 9, T}};
+  writer.options.diffListing = pathOf(old);
+  writer.options.directorySizes = true;
+  writer.options.showSize = true;
+  EXPECT_EQ(generate(now), lines({"[" + now + "]",
+                                  "├  " + column(total(newTree, "docs/")) + "[docs]  (旧 合計 " +
+                                      std::to_string(total(OLD_TREE, "docs/")) + ")",
+                                  "｜└~              9  notes.txt  (旧 サイズ 6)",
+                                  "├- " + column(total(OLD_TREE, "gone/")) + "[gone]",
+                                  "｜├- " + column(total(OLD_TREE, "gone/deep/")) + "[deep]",
+                                  "｜｜└-              5  a.txt", "｜└-              7  b.txt",
+                                  "├  " + column(25) + "[src]  (旧 合計 " +
+                                      std::to_string(total(OLD_TREE, "src/")) + ")",
+                                  "｜└-             19  util.c", "└- " + column(11) + "[資料]",
+                                  "　└-             11  売上.csv"}));
+  // The JSON form: the new total, the old one, and the counts that add up.
+  writer.options.format = OutputFormat::JSON;
+  std::string json = generate(now);
+  EXPECT_NE(json.find(R"(],"size":37,"oldSize":)" + std::to_string(total(OLD_TREE, "")) + "}"),
+            std::string::npos)
+      << json;
+  EXPECT_NE(json.find(R"("added":0,"removed":7,"changed":1,"bytesAdded":3,"bytesRemoved":42)"),
+            std::string::npos)
+      << json;
+}
+
+TEST_F(ListingDiffTest, ComparesOnlyWhatTheOldListingHolds) {
+  std::string root = build("old", OLD_TREE);
+  // A listing of names alone: nothing but names can differ.
+  writer.options.format = OutputFormat::JSON;
+  std::string namesOnly = dir / "names.json";
+  generate(root, namesOnly);
+  std::string now = build("new", {{"docs/notes.txt", 60, T + 60}});
+  test::makeReadOnly(dir / "new/docs/notes.txt");
+  writer.options = ReportOptions();
+  writer.options.diffListing = pathOf(namesOnly);
+  writer.options.showTime = true;
+  std::string report = generate(now);
+  EXPECT_EQ(report.find("notes.txt"), std::string::npos) << report;
+  // A listing with every column: each change is named with its old value.
+  writer.options.diffListing = pathOf(save(root, "all.json"));
+  writer.options.showTime = false;
+  report = generate(now);
+  EXPECT_NE(report.find("~ notes.txt  (旧 サイズ 6、更新日時 2002/10/14 09:05:03、属性 A)"),
+            std::string::npos)
+      << report;
+}
+
+TEST_F(ListingDiffTest, TwoSavedListingsDiffAsTheTreeWould) {
+  std::string old = save(build("old", OLD_TREE), "old.json");
+  std::string now = build("new", {{"docs/new.txt", 2, T}, {"src/main.c", 30, T}, {"x/", 0, T}});
+  std::string saved = save(now, "new.json");
+  for (OutputFormat format : {OutputFormat::TEXT, OutputFormat::CSV, OutputFormat::JSON}) {
+    writer.options = ReportOptions();
+    writer.options.format = format;
+    writer.options.diffListing = pathOf(old);
+    writer.options.showSize = writer.options.showTime = writer.options.directorySizes = true;
+    writer.options.summary = true;
+    std::string walked = generate(now);
+    writer.options.fromListing = pathOf(saved);
+    EXPECT_EQ(generate(""), walked) << static_cast<int>(format);
+  }
+}
+
+TEST_F(ListingDiffTest, NoDifferenceWritesTheHeaderAndZeroCounts) {
+  std::string root = build("t", OLD_TREE);
+  writer.options.diffListing = pathOf(save(root, "same.json"));
+  writer.options.showSize = writer.options.showTime = writer.options.showAttributes = true;
+  EXPECT_EQ(generate(root), lines({"[" + root + "]"}));
+  writer.options.summary = true;
+  EXPECT_EQ(generate(root),
+            lines({"[" + root + "]", "追加 0、削除 0、変更 0 (+0 バイト、-0 バイト)"}));
+}
+
+TEST_F(ListingDiffTest, AFileThatIsNoListingIsNamedAtItsPlaceAndNothingIsWritten) {
+  std::string root = build("t", OLD_TREE);
+  std::string good = test::readFile(save(root, "good.json"));
+  const struct {
+    std::string content;
+    const char* place;  // line:column where it stops being a listing
+  } cases[] = {
+      {good.substr(0, good.size() / 2), nullptr},  // cut short: wherever the cut is
+      {good.substr(0, good.rfind(']')), nullptr},
+      {"", "1:1"},
+      {"{\"a\":1}", "1:1"},
+      {"[\n{\"type\":\"report\",\"files\":0}\n]", "2:28"},
+      {"[\n{\"type\":\"directory\",\"name\":\"/x/\",\"contents\":[\n  {\"name\":1}\n]}\n]", "3:11"},
+      {"[\n{\"type\":\"directory\",\"name\":\"/x/\",\"contents\":[]}\n] trailing", "3:3"},
+      {"ordinary text\n", "1:1"},
+  };
+  const std::string out = dir / "report.out";
+  for (const auto& c : cases) {
+    std::string listing = dir / "bad.json";
+    test::writeFile(listing, c.content);
+    test::writeFile(out, "the old report");
+    for (bool from : {true, false}) {
+      writer.options = ReportOptions();
+      (from ? writer.options.fromListing : writer.options.diffListing) = pathOf(listing);
+      std::string subject;
+      EXPECT_EQ(failure(from ? "" : root, &subject), NOT_A_SAVED_LISTING) << c.content;
+      EXPECT_EQ(subject.rfind(std::string(from ? "from " : "diff ") + listing + " ", 0), 0u)
+          << subject;
+      if (c.place != nullptr) {
+        EXPECT_NE(subject.find(std::string(" ") + c.place + ": "), std::string::npos) << subject;
+      }
+      EXPECT_EQ(test::readFile(out), "the old report");
+    }
+  }
+}
+
+TEST_F(ListingDiffTest, AColumnTheListingLacksAndAnUnorderedListingAreRefused) {
+  std::string root = build("t", OLD_TREE);
+  writer.options.format = OutputFormat::JSON;
+  std::string namesOnly = dir / "names.json";
+  generate(root, namesOnly);
+  const std::string out = dir / "report.out";
+  test::writeFile(out, "the old report");
+  for (const char* column : {"s", "t", "a", "du"}) {
+    writer.options = ReportOptions();
+    writer.options.fromListing = pathOf(namesOnly);
+    std::string word = column;
+    writer.options.showSize = word == "s";
+    writer.options.showTime = word == "t";
+    writer.options.showAttributes = word == "a";
+    writer.options.directorySizes = word == "du";
+    std::string subject;
+    EXPECT_EQ(failure("", &subject), SAVED_LISTING_LACKS_COLUMN) << column;
+    EXPECT_EQ(subject, "from " + namesOnly + " " + column);
+    EXPECT_EQ(test::readFile(out), "the old report");
+  }
+  // Written in another order than by name, a listing cannot be merged.
+  writer.options = ReportOptions();
+  writer.options.format = OutputFormat::JSON;
+  writer.options.reverse = true;
+  std::string reversed = dir / "reversed.json";
+  generate(root, reversed);
+  writer.options = ReportOptions();
+  writer.options.diffListing = pathOf(reversed);
+  EXPECT_EQ(failure(root), LISTING_OUT_OF_ORDER);
+  EXPECT_EQ(test::readFile(out), "the old report");
+}
+
 }  // namespace
 }  // namespace qv
