@@ -6,6 +6,7 @@
 // written through the output form once the walk is done: the text tree needs
 // to know whether another entry of a directory follows, which only the end
 // of the diff tells. Neither listing is held, only what differs.
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -381,7 +382,7 @@ class DiffFormat : public ReportFormat {
   NativeString rootNative_;
   SavedEntry head_;  // the old listing's next step, in the innermost matched directory
   std::vector<Level> levels_;
-  std::vector<DiffRecord> records_;
+  std::deque<DiffRecord> records_;  // grows without moving what it holds
   DiffCounts counts_;
   // The listed directory's totals, new and old, once the walk has left it.
   uint64_t rootTotal_ = 0;
