@@ -212,7 +212,7 @@ bool File::write(const void* data, uint32_t length, uint32_t* written) {
 
 bool File::openRead(const NativeString& path) {
   close();
-  std::wstring full = extendedFullPath(path);
+  std::wstring full = win32::extendedFullPath(path);
   if (full.empty()) return false;
   HANDLE handle = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                               nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
