@@ -15,7 +15,6 @@ const char* const SIZES_WITH_STANDARD_OUTPUT =
     "out - du: 標準出力には du を使えません (json なら使えます)";
 const char* const SAVED_LISTING_WITH_SORT =
     "from/diff sort: 保存した一覧は書かれた順に読むため、sort と reverse は使えません";
-const char* const DIFF_AS_HTML = "diff html: 違いは html では書けません (テキスト、csv、json で)";
 
 }  // namespace
 
@@ -60,9 +59,6 @@ bool readCommandLine(const std::vector<Path>& arguments, CommandLineSettings& se
   const bool saved = !options.fromListing.empty() || !options.diffListing.empty();
   if (saved && (options.order != EntryOrder::LISTED || options.reverse)) {
     return refuse(SAVED_LISTING_WITH_SORT);
-  }
-  if (!options.diffListing.empty() && options.format == OutputFormat::HTML) {
-    return refuse(DIFF_AS_HTML);
   }
   return true;
 }

@@ -194,7 +194,7 @@ const Option OPTIONS[] = {
      setListing<&ReportOptions::fromListing>},
     {"diff", ValueKind::PATH, "ファイル",
      "保存した json の一覧 (前回) と今のツリー (または from の一覧) を比べて、\n"
-     "違うものだけを書く (+ 追加、- 削除、~ 変更。html と sort、reverse は不可)",
+     "違うものだけを書く (+ 追加、- 削除、~ 変更。sort、reverse とは使えません)",
      "保存した json の一覧と今のツリー (または from の一覧) を比べて、違うものだけを書く "
      "(+ 追加、- 削除、~ 変更)",
      setListing<&ReportOptions::diffListing>},

@@ -146,6 +146,21 @@ void appendCountsText(const WalkCounts& counts, bool groupCounts, bool withBytes
 // (+1,234 バイト、-567 バイト)"; utf8 chooses UTF-8 over code page 932.
 void appendDiffCountsText(const DiffCounts& counts, bool utf8, std::string& text);
 
+// Appends what a diff says after an entry that changed: "  (旧 サイズ 6、
+// 更新日時 2002/10/14 09:05:03、属性 A)", the old values of what changed
+// (sizes as options show them), or after a directory with "du" its old
+// total ("  (旧 合計 1,234)"); nothing when there is neither. utf8 chooses
+// UTF-8 over code page 932.
+void appendOldValuesText(const EntryChange& change, const ReportOptions& options, bool utf8,
+                         std::string& text);
+
+// The page's side of a diff (html_diff.cpp). appendHtmlMark appends the
+// mark of change in front of an entry (nothing without a diff);
+// opensInHtml says whether a directory's folder is open: those leading to a
+// change are, an added or removed one is folded.
+void appendHtmlMark(const EntryChange* change, std::string& line);
+bool opensInHtml(const EntryChange* change);
+
 // The size columns of the directories on the walk's path, in a report that
 // writes a directory's line before its subtree: the line gets a blank column
 // of fixed width, and once the subtree is written its total goes into the

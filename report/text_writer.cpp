@@ -126,46 +126,9 @@ class TextFormat : public ReportFormat {
  private:
   static constexpr const char MARKS[] = " +-~";  // by EntryChange::Mark
 
-  // After a diff's changed entry: "  (旧 サイズ 6、更新日時 ...)", the old
-  // values of what changed; after a directory with "du", its old total.
+  // After a diff's changed entry, the old values of what changed.
   void appendOldValues() {
-    if (change_ == nullptr) return;
-    const EntryChange& change = *change_;
-    std::string values;
-    auto add = [&](const char* cp932, const char* utf8) {
-      if (!values.empty()) values += options_.utf8 ? u8"、" : "、";
-      values += options_.utf8 ? utf8 : cp932;
-    };
-    if (change.sizeChanged) {
-      add("サイズ ", u8"サイズ ");
-      appendSize(change.oldSize, true, values);
-    }
-    if (change.timeChanged) {
-      add("更新日時 ", u8"更新日時 ");
-      SystemTime time;
-      toLocalTime(change.oldTime, time);
-      appendLocalTime(time, values);
-    }
-    if (change.attributesChanged) {
-      add("属性 ", u8"属性 ");
-      appendAttributeLetters(change.oldAttributes, values);
-    }
-    if (change.hasOldTotal) {
-      add("合計 ", u8"合計 ");
-      appendSize(change.oldTotal, change.oldTotalComplete, values);
-    }
-    if (values.empty()) return;
-    text_ += options_.utf8 ? u8"  (旧 " : "  (旧 ";
-    text_ += values;
-    text_ += ')';
-  }
-
-  void appendSize(uint64_t size, bool complete, std::string& text) const {
-    std::string column;
-    appendSizeColumn(size, options_.humanSizes, column);
-    size_t digits = column.find_first_not_of(' ');
-    text.append(column, digits, column.size() - digits - 2);
-    if (!complete) text += '+';
+    if (change_ != nullptr) appendOldValuesText(*change_, options_, options_.utf8, text_);
   }
 
   // Enters the directory written last, whose contents are indented by prefix;

@@ -145,7 +145,6 @@ TEST(CommandLineRead, RefusedArgumentsSayWhy) {
       {{"out", "-", "du"}, "", "out - du: "},
       {{"diff", "old.json", "sort", "name"}, "", "from/diff sort: "},
       {{"from", "new.json", "reverse"}, "", "from/diff sort: "},
-      {{"diff", "old.json", "html"}, "", "diff html: "},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.arguments.front());

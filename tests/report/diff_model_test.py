@@ -8,10 +8,12 @@ For each seed, builds a random tree, saves its JSON report with the real
 program, changes it at random (files added, removed, grown, touched, made
 read-only, directories added and removed whole, a file turned into a
 directory and back) into a second tree, and has the program write the diff
-in the text, CSV and JSON forms, with every column, totals and the summary.
+in the text, CSV, JSON and HTML forms, with every column, totals and the
+summary.
 The model below computes the expected diff from the two trees alone and
-renders each form; the program's must equal it byte for byte (text, CSV) and
-member for member (JSON). Names include a character with no code page 932
+renders each form; the program's must equal it byte for byte (text, CSV),
+member for member (JSON) and item for item (HTML: marks, open folders,
+names and old values). Names include a character with no code page 932
 form and bytes that are no UTF-8.
 
 Usage: diff_model_test.py QUORVEL [SEEDS]
@@ -19,6 +21,7 @@ Usage: diff_model_test.py QUORVEL [SEEDS]
 import json
 import os
 import random
+import re
 import subprocess
 import sys
 import tempfile
@@ -209,6 +212,48 @@ def column(size):
     return f"{size:,}".rjust(14) + "  "
 
 
+def old_values(e):
+    """What follows the name of an entry that changed: its old values."""
+    if e["dir"]:
+        return f"  (\u65e7 \u5408\u8a08 {e['old_total']:,})" if "old_total" in e else ""
+    parts = []
+    old = e.get("old", {})
+    if "size" in old:
+        parts.append(f"\u30b5\u30a4\u30ba {old['size']:,}")
+    if "time" in old:
+        parts.append(f"\u66f4\u65b0\u65e5\u6642 {local(old['time'])}")
+    if "attributes" in old:
+        parts.append(f"\u5c5e\u6027 {old['attributes']}")
+    return f"  (\u65e7 {'、'.join(parts)})" if parts else ""
+
+
+def html_items(entries):
+    """Each entry of the page: its mark, kind, whether its folder is open,
+    its name as the page shows it and its old values."""
+    items = []
+    for e in entries:
+        name = e["name"].decode("utf-8", "replace")
+        items.append((e["mark"], e["dir"], e["dir"] and e["mark"] == " ", name, old_values(e)))
+        if e["dir"]:
+            items += html_items(e["contents"])
+    return items
+
+
+def page_items(page):
+    items = []
+    pattern = re.compile(r'<li>(?:<span style="color: #\w+">([-+~])</span> |&nbsp; )'
+                         r'(<details( open)?><summary>)?(?:<span class="c">[^<]*</span>)?'
+                         r'(.*?)((?:  \(\u65e7 [^)]*\))?)(?:</summary>|</li>)')
+    for line in page.splitlines():
+        m = pattern.match(line)
+        if m:
+            name = m.group(4)
+            if m.group(2):
+                name = name[1:-1]  # a directory's [name]
+            items.append((m.group(1) or " ", bool(m.group(2)), bool(m.group(3)), name, m.group(5)))
+    return items
+
+
 def render_text(root, entries, counts):
     lines = [b"[" + root + b"]"]
 
@@ -223,15 +268,7 @@ def render_text(root, entries, counts):
                 walk(e["contents"], prefix + ("\u3000" if last else "\uff5c"))
                 continue
             node = e["node"]
-            parts = []
-            old = e.get("old", {})
-            if "size" in old:
-                parts.append(f"\u30b5\u30a4\u30ba {old['size']:,}")
-            if "time" in old:
-                parts.append(f"\u66f4\u65b0\u65e5\u6642 {local(old['time'])}")
-            if "attributes" in old:
-                parts.append(f"\u5c5e\u6027 {old['attributes']}")
-            after = f"  (\u65e7 {'、'.join(parts)})" if parts else ""
+            after = old_values(e)
             lines.append((head + column(node[1]) + local(node[2]) + "  " + attributes(node) +
                           "  ").encode() + shown(e["name"]) + after.encode())
 
@@ -333,6 +370,13 @@ def main():
             want = render_csv(root, entries)
             check(got == want, f"seed {seed}: csv\n{got.decode(errors='replace')}\n"
                   f"expected\n{want.decode(errors='replace')}")
+            run("in", root, "out", out, *common, "html")
+            with open(out, "rb") as f:
+                page = f.read().decode("utf-8")
+            check(page_items(page) == html_items(entries),
+                  f"seed {seed}: html {page_items(page)} != {html_items(entries)}")
+            summary = (f"\u8ffd\u52a0 {counts.added:,}\u3001\u524a\u9664 {counts.removed:,}")
+            check(summary in page, f"seed {seed}: html without {summary}")
             run("in", root, "out", out, *common, "json")
             with open(out, "rb") as f:
                 document = json.loads(f.read().decode("utf-8", "surrogatepass"))
