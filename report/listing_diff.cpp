@@ -15,6 +15,7 @@
 #include "report/dir_scanner.h"
 #include "report/report_format.h"
 #include "report/saved_listing.h"
+#include "report/walk_plan.h"
 #include "report/wildcard.h"
 
 namespace qv {
@@ -58,8 +59,13 @@ struct NameOrder {
 
 class DiffFormat : public ReportFormat {
  public:
-  DiffFormat(std::unique_ptr<ReportFormat> output, SavedListing& old, const ReportOptions& options)
-      : output_(std::move(output)), old_(old), options_(options) {}
+  DiffFormat(std::unique_ptr<ReportFormat> output, SavedListing& old, const ReportOptions& options,
+             const NativeString& pattern)
+      : output_(std::move(output)), old_(old), options_(options) {
+    plan_.excluded = options.excludePatterns;
+    appendNativeAsUtf8(pattern, pattern_);
+    if (pattern_ == "*.*" || pattern_ == "*") pattern_.clear();
+  }
 
   void begin(TextOutputFile& output, const String& directory, NativeView nativeDirectory) override {
     output_->begin(output, directory, nativeDirectory);
@@ -137,7 +143,9 @@ class DiffFormat : public ReportFormat {
   void endDirectory(TextOutputFile&, uint64_t total, bool complete) override {
     Level& level = levels_.back();
     if (level.matched) {
-      while (head_.kind != SavedEntry::Kind::END && head_.kind != SavedEntry::Kind::DONE) {
+      for (passOldLeftOut();
+           head_.kind != SavedEntry::Kind::END && head_.kind != SavedEntry::Kind::DONE;
+           passOldLeftOut()) {
         passOldEntry();
       }
       if (head_.kind == SavedEntry::Kind::END) old_.next(head_);
@@ -214,6 +222,29 @@ class DiffFormat : public ReportFormat {
     }
   }
 
+  // Whether the old entry head_ stands on is one the walk leaves out.
+  bool oldLeftOut() {
+    if (head_.kind != SavedEntry::Kind::DIRECTORY && head_.kind != SavedEntry::Kind::FILE) {
+      return false;
+    }
+    if (plan_.excludes(head_.nativeName)) return true;
+    if (head_.kind == SavedEntry::Kind::DIRECTORY || pattern_.empty()) return false;
+    std::string name;
+    appendNativeAsUtf8(head_.nativeName, name);
+    return !matchesPattern(name, pattern_);
+  }
+
+  // Passes over the old entries the walk leaves out, from head_ on.
+  void passOldLeftOut() {
+    while (oldLeftOut()) {
+      if (head_.kind == SavedEntry::Kind::DIRECTORY) {
+        skipOldDirectory();
+      } else {
+        old_.next(head_);
+      }
+    }
+  }
+
   bool oldKindIs(bool isDirectory) const {
     return head_.kind == (isDirectory ? SavedEntry::Kind::DIRECTORY : SavedEntry::Kind::FILE);
   }
@@ -222,6 +253,7 @@ class DiffFormat : public ReportFormat {
   // in the innermost directory as removed.
   void passOldBefore(const NativeString& name, bool isDirectory) {
     for (;;) {
+      passOldLeftOut();
       bool before = false;
       if (head_.kind == SavedEntry::Kind::DIRECTORY) {
         before = !isDirectory || listedBefore(NativeView(head_.nativeName), NativeView(name));
@@ -285,6 +317,7 @@ class DiffFormat : public ReportFormat {
         }
       }
       old_.next(head_);
+      if (!open.empty()) passOldLeftOut();
     } while (!open.empty());
     levels_.back().oldTotal += total;
     levels_.back().oldComplete = levels_.back().oldComplete && complete;
@@ -377,6 +410,8 @@ class DiffFormat : public ReportFormat {
 
   std::unique_ptr<ReportFormat> output_;
   SavedListing& old_;
+  WalkPlan plan_;        // the excludes the old listing is read with
+  std::string pattern_;  // UTF-8; empty: every file
   const ReportOptions& options_;
   String root_;
   NativeString rootNative_;
@@ -393,8 +428,9 @@ class DiffFormat : public ReportFormat {
 }  // namespace
 
 std::unique_ptr<ReportFormat> makeDiffFormat(std::unique_ptr<ReportFormat> output,
-                                             SavedListing& old, const ReportOptions& options) {
-  return std::make_unique<DiffFormat>(std::move(output), old, options);
+                                             SavedListing& old, const ReportOptions& options,
+                                             const NativeString& pattern) {
+  return std::make_unique<DiffFormat>(std::move(output), old, options, pattern);
 }
 
 }  // namespace qv

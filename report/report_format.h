@@ -110,9 +110,12 @@ std::unique_ptr<ReportFormat> makeHtmlFormat(const ReportOptions& options);
 
 // The form of a diff: takes the new listing's entries (a walk's, or a saved
 // listing's), compares them with those of old in step, and has output write
-// what differs, with the directories leading to it. Keeps old and output.
+// what differs, with the directories leading to it. The old listing's
+// entries that options' excludes or pattern (native) leave out are passed
+// over, as the walk passes over them. Keeps old and output.
 std::unique_ptr<ReportFormat> makeDiffFormat(std::unique_ptr<ReportFormat> output,
-                                             SavedListing& old, const ReportOptions& options);
+                                             SavedListing& old, const ReportOptions& options,
+                                             const NativeString& pattern);
 
 // Helpers the forms share.
 

@@ -85,7 +85,7 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     temporaryDirectory_ = outputSplit ? outputDirectory.shown().copy() : String();
     // The sizes of directories go back into lines already written.
     std::unique_ptr<ReportFormat> format = makeReportFormat(options);
-    if (diff) format = makeDiffFormat(std::move(format), oldListing, options);
+    if (diff) format = makeDiffFormat(std::move(format), oldListing, options, nativePattern);
     bool patches = options.directorySizes && options.format != OutputFormat::JSON &&
                    (options.format != OutputFormat::TEXT || !options.pathList);
     if (patches && !output.canPatch()) throwError(SIZES_NEED_A_FILE);

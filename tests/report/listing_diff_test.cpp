@@ -250,6 +250,13 @@ TEST_F(ListingDiffTest, NoDifferenceWritesTheHeaderAndZeroCounts) {
   writer.options.summary = true;
   EXPECT_EQ(generate(root),
             lines({"[" + root + "]", "追加 0、削除 0、変更 0 (+0 バイト、-0 バイト)"}));
+  // What the walk leaves out, by exclude or pattern, is no removal.
+  std::string part = build("part", {{"src/main.c", 25, T}, {"src/util.c", 19, T}});
+  writer.options.summary = false;
+  writer.options.excludePatterns = {"docs", u8"資料", "gone"};
+  EXPECT_EQ(generate(part + "*.c"), lines({"[" + part + "]"}));
+  writer.options.excludePatterns = {"docs", u8"資料"};
+  EXPECT_EQ(generate(part + "*.c"), lines({"[" + part + "]", "├- [gone]", "｜└- [deep]"}));
 }
 
 TEST_F(ListingDiffTest, AFileThatIsNoListingIsNamedAtItsPlaceAndNothingIsWritten) {
