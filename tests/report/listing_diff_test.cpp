@@ -256,7 +256,7 @@ TEST_F(ListingDiffTest, NoDifferenceWritesTheHeaderAndZeroCounts) {
   writer.options.excludePatterns = {"docs", u8"資料", "gone"};
   EXPECT_EQ(generate(part + "*.c"), lines({"[" + part + "]"}));
   writer.options.excludePatterns = {"docs", u8"資料"};
-  EXPECT_EQ(generate(part + "*.c"), lines({"[" + part + "]", "├- [gone]", "｜└- [deep]"}));
+  EXPECT_EQ(generate(part + "*.c"), lines({"[" + part + "]", "└- [gone]", "　└- [deep]"}));
 }
 
 TEST_F(ListingDiffTest, AFileThatIsNoListingIsNamedAtItsPlaceAndNothingIsWritten) {
