@@ -6,7 +6,8 @@
 // written through the output form once the walk is done: the text tree needs
 // to know whether another entry of a directory follows, which only the end
 // of the diff tells. Neither listing is held, only what differs.
-#include <deque>
+#include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -36,6 +37,176 @@ struct DiffRecord {
   uint64_t total = 0;  // DIRECTORY, END: the total beneath it that the report shows
   bool totalComplete = true;
   bool last = true;  // no other record of its directory follows
+};
+
+// The records of a diff, each packed into a few bytes (fixed fields, then
+// the names) in blocks that never move: what a diff holds grows with what
+// differs, and this keeps it small. A record is known by its offset.
+class RecordStore {
+ public:
+  // Appends record; returns its offset.
+  size_t push(const DiffRecord& record) {
+    const size_t at = size_;
+    const EntryChange& change = record.change;
+    put<uint8_t>(static_cast<uint8_t>(record.kind));
+    put<uint8_t>(static_cast<uint8_t>(change.mark));
+    put<uint8_t>(flagsOf(record));
+    if (record.kind == DiffRecord::Kind::FILE) {
+      put<uint32_t>(record.entry.attributes);
+      put<uint64_t>(record.entry.size);
+      put<int64_t>(record.entry.lastWriteTime.ticks);
+      if (change.mark == EntryChange::Mark::CHANGED) {
+        put<uint64_t>(change.oldSize);
+        put<int64_t>(change.oldTime.ticks);
+        put<uint32_t>(change.oldAttributes);
+      }
+    } else {
+      put<uint64_t>(record.total);
+      if (record.kind == DiffRecord::Kind::END) return at;
+      put<uint64_t>(change.oldTotal);
+    }
+    putNames(record);
+    return at;
+  }
+
+  // Reads the record at at into record; returns the offset of the next.
+  size_t read(size_t at, DiffRecord& record) const {
+    record = DiffRecord();
+    EntryChange& change = record.change;
+    record.kind = static_cast<DiffRecord::Kind>(get<uint8_t>(at));
+    change.mark = static_cast<EntryChange::Mark>(get<uint8_t>(at));
+    setFlags(get<uint8_t>(at), record);
+    if (record.kind == DiffRecord::Kind::FILE) {
+      record.entry.attributes = get<uint32_t>(at);
+      record.entry.size = get<uint64_t>(at);
+      record.entry.lastWriteTime.ticks = get<int64_t>(at);
+      if (change.mark == EntryChange::Mark::CHANGED) {
+        change.oldSize = get<uint64_t>(at);
+        change.oldTime.ticks = get<int64_t>(at);
+        change.oldAttributes = get<uint32_t>(at);
+      }
+    } else {
+      record.total = get<uint64_t>(at);
+      if (record.kind == DiffRecord::Kind::END) return at;
+      change.oldTotal = get<uint64_t>(at);
+      record.entry.attributes = ATTRIBUTE_DIRECTORY;
+    }
+    getNames(at, record);
+    return at;
+  }
+
+  // Writes the flags of record, and a directory's totals, over those of the
+  // record at at: a directory's as it ends, or one that turned out not to be
+  // the last of its directory.
+  void update(size_t at, const DiffRecord& record) {
+    const uint8_t flags = flagsOf(record);
+    copyIn(at + 2, &flags, sizeof flags);
+    if (record.kind != DiffRecord::Kind::DIRECTORY) return;
+    const uint64_t totals[] = {record.total, record.change.oldTotal};
+    copyIn(at + 3, totals, sizeof totals);
+  }
+
+  size_t size() const { return size_; }
+
+ private:
+  static constexpr size_t BLOCK = 64 * 1024;
+
+  static uint8_t flagsOf(const DiffRecord& record) {
+    const EntryChange& change = record.change;
+    return static_cast<uint8_t>(record.last | record.entry.detailsUnknown << 1 |
+                                change.sizeChanged << 2 | change.timeChanged << 3 |
+                                change.attributesChanged << 4 | change.hasOldTotal << 5 |
+                                change.oldTotalComplete << 6 | record.totalComplete << 7);
+  }
+
+  static void setFlags(uint8_t flags, DiffRecord& record) {
+    EntryChange& change = record.change;
+    record.last = (flags & 1) != 0;
+    record.entry.detailsUnknown = (flags & 2) != 0;
+    change.sizeChanged = (flags & 4) != 0;
+    change.timeChanged = (flags & 8) != 0;
+    change.attributesChanged = (flags & 16) != 0;
+    change.hasOldTotal = (flags & 32) != 0;
+    change.oldTotalComplete = (flags & 64) != 0;
+    record.totalComplete = (flags & 128) != 0;
+  }
+
+  void copyIn(size_t at, const void* data, size_t length) {
+    const char* bytes = static_cast<const char*>(data);
+    while (length > 0) {
+      size_t part = std::min(length, BLOCK - at % BLOCK);
+      std::memcpy(blocks_[at / BLOCK].get() + at % BLOCK, bytes, part);
+      at += part;
+      bytes += part;
+      length -= part;
+    }
+  }
+
+  void copyOut(size_t at, void* data, size_t length) const {
+    char* bytes = static_cast<char*>(data);
+    while (length > 0) {
+      size_t part = std::min(length, BLOCK - at % BLOCK);
+      std::memcpy(bytes, blocks_[at / BLOCK].get() + at % BLOCK, part);
+      at += part;
+      bytes += part;
+      length -= part;
+    }
+  }
+
+  void append(const void* data, size_t length) {
+    while (blocks_.size() * BLOCK < size_ + length) {
+      blocks_.push_back(std::make_unique<char[]>(BLOCK));
+    }
+    copyIn(size_, data, length);
+    size_ += length;
+  }
+
+  template <typename Value>
+  void put(Value value) {
+    append(&value, sizeof value);
+  }
+
+  template <typename Value>
+  Value get(size_t& at) const {
+    Value value;
+    copyOut(at, &value, sizeof value);
+    at += sizeof value;
+    return value;
+  }
+
+  // The native name, then the shown one unless it is the same bytes (a
+  // name of ASCII and of UTF-8 that is its own code page 932 text, on POSIX).
+  void putNames(const DiffRecord& record) {
+    const NativeString& native = record.nativeName;
+    const std::string& shown = record.entry.name;
+    put<uint16_t>(static_cast<uint16_t>(native.size()));
+    append(native.data(), native.size() * sizeof(NativeString::value_type));
+    const bool same = sizeof(NativeString::value_type) == 1 && shown.size() == native.size() &&
+                      std::memcmp(shown.data(), native.data(), shown.size()) == 0;
+    put<uint16_t>(same ? SAME_NAME : static_cast<uint16_t>(shown.size()));
+    if (!same) append(shown.data(), shown.size());
+  }
+
+  void getNames(size_t& at, DiffRecord& record) const {
+    NativeString& native = record.nativeName;
+    native.resize(get<uint16_t>(at));
+    const size_t length = native.size() * sizeof(NativeString::value_type);
+    copyOut(at, &native[0], length);
+    at += length;
+    const uint16_t shown = get<uint16_t>(at);
+    if (shown == SAME_NAME) {
+      record.entry.name.resize(length);
+      std::memcpy(&record.entry.name[0], native.data(), length);
+      return;
+    }
+    record.entry.name.resize(shown);
+    copyOut(at, &record.entry.name[0], shown);
+    at += shown;
+  }
+
+  static constexpr uint16_t SAME_NAME = 0xFFFF;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t size_ = 0;
 };
 
 // Where the names of one directory have got to, in either listing: a
@@ -103,11 +274,11 @@ class DiffFormat : public ReportFormat {
         ++counts_.added;
         recordLeading();
         record.entry.attributes = ATTRIBUTE_DIRECTORY;
-        records_.push_back(record);
+        const size_t at = records_.push(record);
         if (entered) {
-          openLevel(false, records_.size() - 1);
+          openLevel(false, at);
         } else {
-          records_.push_back(endRecord(0, true));
+          records_.push(endRecord(0, true));
         }
         return;
       }
@@ -129,12 +300,12 @@ class DiffFormat : public ReportFormat {
       ++counts_.added;
       counts_.bytesAdded += record.entry.size;
       recordLeading();
-      records_.push_back(record);
+      records_.push(record);
       return;
     }
     if (compare(record)) {
       recordLeading();
-      records_.push_back(record);
+      records_.push(record);
     }
     addOldSize(level);
     old_.next(head_);
@@ -159,7 +330,8 @@ class DiffFormat : public ReportFormat {
         rootChange_.oldTotalComplete = level.oldComplete;
       }
     } else if (level.recorded) {
-      DiffRecord& directory = records_[level.record];
+      DiffRecord directory;
+      records_.read(level.record, directory);
       directory.total = total;
       directory.totalComplete = complete;
       if (level.matched && options_.directorySizes) {
@@ -167,7 +339,8 @@ class DiffFormat : public ReportFormat {
         directory.change.oldTotal = level.oldTotal;
         directory.change.oldTotalComplete = level.oldComplete;
       }
-      records_.push_back(endRecord(total, complete));
+      records_.update(level.record, directory);
+      records_.push(endRecord(total, complete));
     }
     closeLevel();
   }
@@ -216,8 +389,7 @@ class DiffFormat : public ReportFormat {
   void recordLeading() {
     for (Level& level : levels_) {
       if (level.recorded) continue;
-      records_.push_back(level.pending);
-      level.record = records_.size() - 1;
+      level.record = records_.push(level.pending);
       level.recorded = true;
     }
   }
@@ -282,9 +454,12 @@ class DiffFormat : public ReportFormat {
       DiffRecord record;
       record.change.mark = EntryChange::Mark::REMOVED;
       if (head_.kind == SavedEntry::Kind::END) {
-        records_[open.back()].total = total;
-        records_[open.back()].totalComplete = complete;
-        records_.push_back(endRecord(total, complete));
+        DiffRecord directory;
+        records_.read(open.back(), directory);
+        directory.total = total;
+        directory.totalComplete = complete;
+        records_.update(open.back(), directory);
+        records_.push(endRecord(total, complete));
         open.pop_back();
         total += totals.back();
         complete = complete && completes.back();
@@ -301,8 +476,7 @@ class DiffFormat : public ReportFormat {
         if (head_.kind == SavedEntry::Kind::DIRECTORY) {
           record.kind = DiffRecord::Kind::DIRECTORY;
           record.entry.attributes = ATTRIBUTE_DIRECTORY;
-          records_.push_back(record);
-          open.push_back(records_.size() - 1);
+          open.push_back(records_.push(record));
           totals.push_back(total);
           completes.push_back(complete);
           total = 0;
@@ -313,7 +487,7 @@ class DiffFormat : public ReportFormat {
           counts_.bytesRemoved += head_.size;
           total += head_.size;
           complete = complete && head_.hasSize;
-          records_.push_back(record);
+          records_.push(record);
         }
       }
       old_.next(head_);
@@ -366,28 +540,36 @@ class DiffFormat : public ReportFormat {
   // its directory follows.
   void replay(TextOutputFile& output) {
     std::vector<size_t> lastAt(1, NONE);
-    for (size_t i = 0; i < records_.size(); ++i) {
-      if (records_[i].kind == DiffRecord::Kind::END) {
+    DiffRecord record;
+    for (size_t at = 0; at < records_.size();) {
+      const size_t next = records_.read(at, record);
+      if (record.kind == DiffRecord::Kind::END) {
         lastAt.pop_back();
-        continue;
+      } else {
+        if (lastAt.back() != NONE) {
+          DiffRecord before;
+          records_.read(lastAt.back(), before);
+          before.last = false;
+          records_.update(lastAt.back(), before);
+        }
+        lastAt.back() = at;
+        if (record.kind == DiffRecord::Kind::DIRECTORY) lastAt.push_back(NONE);
       }
-      if (lastAt.back() != NONE) records_[lastAt.back()].last = false;
-      lastAt.back() = i;
-      if (records_[i].kind == DiffRecord::Kind::DIRECTORY) lastAt.push_back(NONE);
+      at = next;
     }
     struct Open {
       String directory;
       NativeString nativeDirectory;
-      const EntryChange* change;
+      EntryChange change;
     };
     const char separator[] = {static_cast<char>(separatorOf(std::string(root_.cStr()))), '\0'};
     const auto nativeSeparator = separatorOf(rootNative_);
-    const EntryChange none;
-    std::vector<Open> open{{root_, rootNative_, &none}};
+    std::vector<Open> open{{root_, rootNative_, EntryChange()}};
     DirScanner scanner;
-    for (const DiffRecord& record : records_) {
+    for (size_t at = 0; at < records_.size();) {
+      at = records_.read(at, record);
       if (record.kind == DiffRecord::Kind::END) {
-        output_->setChange(open.back().change);
+        output_->setChange(&open.back().change);
         output_->endDirectory(output, record.total, record.totalComplete);
         open.pop_back();
         continue;
@@ -401,7 +583,7 @@ class DiffFormat : public ReportFormat {
       if (isDirectory) {
         open.push_back({parent.directory + record.entry.name.c_str() + separator,
                         parent.nativeDirectory + record.nativeName + nativeSeparator,
-                        &record.change});
+                        record.change});
       }
     }
     output_->setChange(&rootChange_);
@@ -417,7 +599,7 @@ class DiffFormat : public ReportFormat {
   NativeString rootNative_;
   SavedEntry head_;  // the old listing's next step, in the innermost matched directory
   std::vector<Level> levels_;
-  std::deque<DiffRecord> records_;  // grows without moving what it holds
+  RecordStore records_;
   DiffCounts counts_;
   // The listed directory's totals, new and old, once the walk has left it.
   uint64_t rootTotal_ = 0;
