@@ -126,7 +126,7 @@ if [[ $mode == cold ]]; then
 fi
 
 MODE=$mode CAN_DROP=$can_drop REPS=${REPS:-} GNU_TIME=$gnu_time Q=$quorvel T=$tree_dir \
-B=$bench_dir O=$bench_dir/out DIFF_LARGE=${DIFF_LARGE:-} SAMPLE=$root/docs/sample-tree BASELINE=${BASELINE:-} python3 - <<'EOF'
+B=$bench_dir O=$bench_dir/out SAMPLE=$root/docs/sample-tree BASELINE=${BASELINE:-} python3 - <<'EOF'
 import os, shutil, statistics, subprocess, sys, time
 
 Q, T, B, O = os.environ["Q"], os.environ["T"], os.environ["B"], os.environ["O"]
@@ -274,7 +274,7 @@ if mode == "diff":
     import random, re
     reps = reps_for(5)
     trees = [("about 220,000 entries", T)]
-    if os.environ["DIFF_LARGE"] == "1":
+    if os.environ.get("DIFF_LARGE") == "1":
         trees.append(("about 2,000,000 entries", os.path.join(B, "tree-2000000")))
     cols = ["s", "t", "a"]
     verdict = []
