@@ -62,10 +62,12 @@ class HtmlFormat : public ReportFormat {
              NativeView nativeDirectory, bool entered) override {
     line_.clear();
     startItem();
+    appendHtmlMark(change_, line_);
     if (isDirectory) {
       // Columns holds the listed directory's level and each nested one's.
       const bool flat = flatLevels_ > 0 || (entered && columns_.depth() > MAX_NESTED_LEVELS);
-      if (!flat) line_ += entered ? "<details open><summary>" : "<details><summary>";
+      const bool open = entered && opensInHtml(change_);
+      if (!flat) line_ += open ? "<details open><summary>" : "<details><summary>";
       if (options_.directorySizes) {
         line_ += "<span class=\"c\">";
         columns_.append(output, entered, line_);
@@ -80,7 +82,9 @@ class HtmlFormat : public ReportFormat {
         if (entered) ++flatLevels_;
         return;
       }
-      line_ += "]</summary>";
+      line_ += ']';
+      if (change_ != nullptr) appendOldValuesText(*change_, options_, true, line_);
+      line_ += "</summary>";
       if (entered) {
         output.writeLine({line_, "<ul>"});
       } else {
@@ -103,6 +107,7 @@ class HtmlFormat : public ReportFormat {
     }
     appendText(scanner.nativeName(), line_);
     if (options_.fileUrl) line_ += "</a>";
+    if (change_ != nullptr) appendOldValuesText(*change_, options_, true, line_);
     line_ += "</li>";
     output.writeLine({line_});
   }
@@ -122,6 +127,14 @@ class HtmlFormat : public ReportFormat {
     appendCountsText(counts, false, sumsFileSizes(options_), true, line);
     line += "</p>";
     output.writeLine({line});
+    output.writeLine({"</body>"});
+    output.writeLine({"</html>"});
+  }
+
+  void endDiff(TextOutputFile& output, const DiffCounts& counts) override {
+    std::string line = "<p class=\"n\">";
+    appendDiffCountsText(counts, true, line);
+    output.writeLine({line, "</p>"});
     output.writeLine({"</body>"});
     output.writeLine({"</html>"});
   }

@@ -34,6 +34,11 @@ class JsonFormat : public ReportFormat {
     std::string line(depth_ * 2, ' ');
     line += isDirectory ? R"({"type":"directory","name":)" : R"({"type":"file","name":)";
     appendName(scanner.nativeName(), line);
+    if (change_ != nullptr && change_->mark != EntryChange::Mark::NONE) {
+      line += R"(,"change":")";
+      line += CHANGES[static_cast<int>(change_->mark)];
+      line += '"';
+    }
     if (isDirectory) {
       line += R"(,"contents":[)";
       if (entered) {
@@ -58,6 +63,7 @@ class JsonFormat : public ReportFormat {
         appendAttributeLetters(scanner.attributes(), line);
         line += '"';
       }
+      if (change_ != nullptr) appendOldValues(*change_, line);
     }
     line += '}';
     put(output, line, true, true);
@@ -72,6 +78,10 @@ class JsonFormat : public ReportFormat {
     if (options_.directorySizes) {
       line += complete ? R"(,"size":)" : R"(,"sizeAtLeast":)";
       line += std::to_string(total);
+    }
+    if (change_ != nullptr && change_->hasOldTotal) {
+      line += change_->oldTotalComplete ? R"(,"oldSize":)" : R"(,"oldSizeAtLeast":)";
+      line += std::to_string(change_->oldTotal);
     }
     line += '}';
     put(output, line, false, true);
@@ -90,7 +100,34 @@ class JsonFormat : public ReportFormat {
     output.writeLine({pending_});
   }
 
+  void endDiff(TextOutputFile& output, const DiffCounts& counts) override {
+    std::string line = R"({"type":"report","added":)" + std::to_string(counts.added) +
+                       R"(,"removed":)" + std::to_string(counts.removed) + R"(,"changed":)" +
+                       std::to_string(counts.changed) + R"(,"bytesAdded":)" +
+                       std::to_string(counts.bytesAdded) + R"(,"bytesRemoved":)" +
+                       std::to_string(counts.bytesRemoved) + "}";
+    put(output, line, true, true);
+    put(output, "]", false, false);
+    output.writeLine({pending_});
+  }
+
  private:
+  static constexpr const char* CHANGES[] = {"", "added", "removed", "changed"};
+
+  // A diff's old values of what changed in a file.
+  static void appendOldValues(const EntryChange& change, std::string& line) {
+    if (change.sizeChanged) line += R"(,"oldSize":)" + std::to_string(change.oldSize);
+    std::string time;
+    if (change.timeChanged && appendIsoTime(change.oldTime, time)) {
+      line += R"(,"oldTime":")" + time + '"';
+    }
+    if (change.attributesChanged) {
+      line += R"(,"oldAttributes":")";
+      appendAttributeLetters(change.oldAttributes, line);
+      line += '"';
+    }
+  }
+
   // Lines go out one behind, so that an element followed by another in the
   // same array gets its comma.
   void put(TextOutputFile& output, const std::string& line, bool startsElement, bool endsElement) {

@@ -59,6 +59,8 @@ struct ReportOptions {
   bool reverse = false;        // the order within each directory turned round
   bool followLinks = false;    // enter links to directories (never one back up the path)
   bool oneFileSystem = false;  // enter no directory on another file system than the top's
+  Path fromListing;            // a saved JSON report to write again instead of walking; empty: none
+  Path diffListing;            // a saved JSON report to compare with; empty: no diff
 };
 
 // What a walk has listed so far. bytes adds up the sizes of the files listed
@@ -165,6 +167,14 @@ class ReportWriter {
   // heap, not stack.
   void walk(TextOutputFile& output, ReportFormat& format, const DirectoryListing& directory,
             const NativeString& pattern, NativeView nativeDirectory = NativeView());
+
+  // As walk(), handing format the entries of a saved listing that the
+  // options and the native pattern choose, in the listing's order. With
+  // lastFlags the listing is read twice: first to learn which entry ends
+  // its directory, which only the text tree needs. Throws Exception naming
+  // subject when the listing is damaged or lacks a column asked for.
+  void walkSaved(TextOutputFile& output, ReportFormat& format, const Path& listing,
+                 const std::string& subject, const NativeString& pattern, bool lastFlags);
 
  private:
   void generateReport(const Path& outputPath, const Path& inputSpec);
