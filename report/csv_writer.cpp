@@ -90,6 +90,8 @@ class CsvFormat : public ReportFormat {
     totals_.leave(output, total, complete);
   }
 
+  bool patchesLines() const override { return options_.directorySizes; }
+
   void end(TextOutputFile&, const WalkCounts&) override {}
 
  private:

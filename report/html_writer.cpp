@@ -121,6 +121,8 @@ class HtmlFormat : public ReportFormat {
     output.writeLine({"</ul></details>", columns_.depth() == 0 ? "" : "</li>"});
   }
 
+  bool patchesLines() const override { return options_.directorySizes; }
+
   void end(TextOutputFile& output, const WalkCounts& counts) override {
     // The page has always shown the counts ungrouped.
     std::string line = "<p class=\"n\">";

@@ -238,6 +238,8 @@ class DiffFormat : public ReportFormat {
     if (pattern_ == "*.*" || pattern_ == "*") pattern_.clear();
   }
 
+  bool patchesLines() const override { return output_->patchesLines(); }
+
   void begin(TextOutputFile& output, const String& directory, NativeView nativeDirectory) override {
     output_->begin(output, directory, nativeDirectory);
     root_ = directory;

@@ -95,6 +95,10 @@ class ReportFormat {
   // Writes what comes after the entries: counts is what the walk listed.
   virtual void end(TextOutputFile& output, const WalkCounts& counts) = 0;
 
+  // Whether the form writes into lines it has already written (a
+  // directory's total, once its subtree is done), which a pipe cannot take.
+  virtual bool patchesLines() const { return false; }
+
  protected:
   const EntryChange* change_ = nullptr;
 };

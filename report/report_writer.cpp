@@ -86,9 +86,7 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     // The sizes of directories go back into lines already written.
     std::unique_ptr<ReportFormat> format = makeReportFormat(options);
     if (diff) format = makeDiffFormat(std::move(format), oldListing, options, nativePattern);
-    bool patches = options.directorySizes && options.format != OutputFormat::JSON &&
-                   (options.format != OutputFormat::TEXT || !options.pathList);
-    if (patches && !output.canPatch()) throwError(SIZES_NEED_A_FILE);
+    if (format->patchesLines() && !output.canPatch()) throwError(SIZES_NEED_A_FILE);
     format->begin(output, directory, nativeDirectory);
     // Read again after the report file is opened when it is in the listed
     // directory: a report lists the file it replaces, or its own new entry.

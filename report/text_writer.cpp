@@ -109,6 +109,9 @@ class TextFormat : public ReportFormat {
     prefixes_.pop_back();
   }
 
+  // A path list has no directory lines to carry a total.
+  bool patchesLines() const override { return options_.directorySizes && !options_.pathList; }
+
   void end(TextOutputFile& output, const WalkCounts& counts) override {
     if (!options_.summary) return;
     std::string line;
