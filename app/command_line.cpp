@@ -13,6 +13,10 @@ const char* const NO_VALUE = ": 値がありません";
 const char* const EXEC_WITH_STANDARD_OUTPUT = "out - exec: 標準出力には exec を使えません";
 const char* const SIZES_WITH_STANDARD_OUTPUT =
     "out - du: 標準出力には du を使えません (json なら使えます)";
+const char* const SAVED_LISTING_WITH_SORT =
+    "from/diff sort: 保存した一覧は書かれた順に読むため、sort と reverse は使えません";
+const char* const SAVED_LISTING_WITH_AUDIT =
+    "from/diff: 保存した一覧には larger、smaller、since、before、prune、hash、owner は使えません";
 
 }  // namespace
 
@@ -53,6 +57,16 @@ bool readCommandLine(const std::vector<Path>& arguments, CommandLineSettings& se
   // sent already; the JSON report writes it after the contents instead.
   if (options.standardOutput && options.directorySizes && options.format != OutputFormat::JSON) {
     return refuse(SIZES_WITH_STANDARD_OUTPUT);
+  }
+  const bool saved = !options.fromListing.empty() || !options.diffListing.empty();
+  if (saved && (options.order != EntryOrder::LISTED || options.reverse)) {
+    return refuse(SAVED_LISTING_WITH_SORT);
+  }
+  // A saved listing holds no owners or checksums, and is not filtered as the
+  // walk it is compared with would be.
+  if (saved && (options.filter.any() || options.prune || options.hash != HashKind::NONE ||
+                options.showOwner)) {
+    return refuse(SAVED_LISTING_WITH_AUDIT);
   }
   return true;
 }

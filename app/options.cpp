@@ -143,6 +143,12 @@ bool setOutput(CommandLineSettings& settings, const Path& value, String&) {
   return true;
 }
 
+template <Path ReportOptions::*LISTING>
+bool setListing(CommandLineSettings& settings, const Path& value, String&) {
+  settings.report.*LISTING = value;
+  return true;
+}
+
 template <bool ReportOptions::*FLAG>
 bool turnOn(CommandLineSettings& settings, const Path&, String&) {
   settings.report.*FLAG = true;
@@ -373,6 +379,17 @@ const Option OPTIONS[] = {
      turnOn<&ReportOptions::reverse>},
     {"h", ValueKind::NONE, nullptr, "サイズを 1,024 単位で小数 1 桁にする (1.2K、3.4M、5.6G)",
      nullptr, turnOn<&ReportOptions::humanSizes>},
+    {"from", ValueKind::PATH, "ファイル",
+     "ディレクトリをたどる代わりに、保存した json の一覧 (このプログラムが書いたもの)\n"
+     "を読んで、求める形で書き直す (s t a du はその一覧にある列だけ)",
+     "たどる代わりに、保存した json の一覧を読んで、求める形で書き直す",
+     setListing<&ReportOptions::fromListing>},
+    {"diff", ValueKind::PATH, "ファイル",
+     "保存した json の一覧 (前回) と今のツリー (または from の一覧) を比べて、\n"
+     "違うものだけを書く (+ 追加、- 削除、~ 変更。sort、reverse とは使えません)",
+     "保存した json の一覧と今のツリー (または from の一覧) を比べて、違うものだけを書く "
+     "(+ 追加、- 削除、~ 変更)",
+     setListing<&ReportOptions::diffListing>},
 };
 
 // The word and the name of its value, as both usages begin the option.

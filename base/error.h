@@ -29,6 +29,22 @@ constexpr uint32_t SIZES_NEED_A_FILE = 0x10000003;
 constexpr const char* SIZES_NEED_A_FILE_TEXT =
     "du の合計は書いた行に後から入れるため、通常のファイルが必要です (json なら使えます)";
 
+// A file given as a saved listing is not a JSON report of this program (or
+// is cut short); the subject names the file and the place.
+constexpr uint32_t NOT_A_SAVED_LISTING = 0x10000004;
+constexpr const char* NOT_A_SAVED_LISTING_TEXT = "Quorvel の JSON 一覧として読めません";
+
+// An option asks for a column (s, t, a, du) that a saved listing does not
+// hold; the subject names the file and the option.
+constexpr uint32_t SAVED_LISTING_LACKS_COLUMN = 0x10000005;
+constexpr const char* SAVED_LISTING_LACKS_COLUMN_TEXT = "保存した一覧にはこの列がありません";
+
+// A listing to compare is not in the order of names that a diff goes by
+// (one written with "sort" or "reverse"); the subject names the place.
+constexpr uint32_t LISTING_OUT_OF_ORDER = 0x10000006;
+constexpr const char* LISTING_OUT_OF_ORDER_TEXT =
+    "一覧が名前の順ではないため比べられません (sort や reverse で書いた一覧です)";
+
 class Exception {
  public:
   explicit Exception(uint32_t code);

@@ -59,6 +59,14 @@ class File {
   // failure.
   bool openReplacement(const NativeString& path);
 
+  // Closes any open handle, then opens the file at path for reading. False,
+  // with the last error set, when it cannot be opened.
+  bool openRead(const NativeString& path);
+
+  // Reads up to length bytes at the current position into data and stores
+  // the number read in *got (0 at the end). False on failure.
+  bool read(void* data, uint32_t length, uint32_t* got);
+
   // Closes the file and, for a replacement, renames it over its target.
   // False on failure; the temporary file is then removed.
   bool commit();

@@ -439,6 +439,28 @@ bool File::write(const void* data, uint32_t length, uint32_t* written) {
   return true;
 }
 
+bool File::openRead(const NativeString& path) {
+  close();
+  int descriptor;
+  do {
+    descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (descriptor < 0 && errno == EINTR);
+  if (descriptor < 0) return posix::failWithErrno(errno);
+  handle_ = descriptor;
+  return true;
+}
+
+bool File::read(void* data, uint32_t length, uint32_t* got) {
+  *got = 0;
+  ssize_t n;
+  do {
+    n = ::read(static_cast<int>(handle_), data, length);
+  } while (n < 0 && errno == EINTR);
+  if (n < 0) return posix::failWithErrno(errno);
+  *got = static_cast<uint32_t>(n);
+  return true;
+}
+
 bool File::writeAt(uint64_t offset, const void* data, uint32_t length) {
   const char* at = static_cast<const char*>(data);
   while (length > 0) {

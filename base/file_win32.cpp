@@ -210,6 +210,24 @@ bool File::write(const void* data, uint32_t length, uint32_t* written) {
   return ok != FALSE;
 }
 
+bool File::openRead(const NativeString& path) {
+  close();
+  std::wstring full = win32::extendedFullPath(path);
+  if (full.empty()) return false;
+  HANDLE handle = CreateFileW(full.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                              nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  handle_ = reinterpret_cast<intptr_t>(handle);
+  return true;
+}
+
+bool File::read(void* data, uint32_t length, uint32_t* got) {
+  DWORD count = 0;
+  BOOL ok = ReadFile(toHandle(handle_), data, length, &count, nullptr);
+  *got = count;
+  return ok != FALSE;
+}
+
 bool File::writeAt(uint64_t offset, const void* data, uint32_t length) {
   LARGE_INTEGER at, end, none;
   at.QuadPart = static_cast<LONGLONG>(offset);

@@ -21,6 +21,13 @@
 #              whole tree and on a quarter of it
 #   --flat     time and peak RSS, warm, on one directory of 1,000,000 empty
 #              files (made once) against find; target: within 1.5 x of find
+#   --diff     time and peak RSS, warm, of diff against a saved JSON report
+#              whose files are 1 % changed (sizes and times altered in a copy
+#              of the report, so the tree itself is not touched), against the
+#              JSON report alone (target 1.3 x), and of from against the walk
+#              it stands for (target 1.0 x); peak RSS against the plain report
+#              (target 1.5 x); with DIFF_LARGE=1 also on about 2,000,000
+#              entries (made once; takes minutes)
 #   --share [DELAY_US]  on a stand-in for a file server (bench/share.sh)
 #   --audit    what filters, hash sha256 and owner cost (bench/audit.sh)
 # Environment: BENCH_DIR (default /tmp/quorvel-bench), REPS (default 7 warm,
@@ -36,6 +43,7 @@ case ${1:-} in
   --small) mode=small; shift ;;
   --formats) mode=formats; shift ;;
   --flat) mode=flat; shift ;;
+  --diff) mode=diff; shift ;;
   --share) shift; exec bash "$root/bench/share.sh" "$@" ;;
   --audit) shift; exec bash "$root/bench/audit.sh" "$@" ;;
 esac
@@ -93,6 +101,9 @@ if [[ $mode == cold && ! -f $deep_dir-v1.complete ]]; then
 fi
 if [[ $mode == small ]]; then
   make_tree "$bench_dir/tree-1000" "$bench_dir/tree-1000-v1.complete" 1000
+fi
+if [[ $mode == diff && ${DIFF_LARGE:-} == 1 ]]; then
+  make_tree "$bench_dir/tree-2000000" "$bench_dir/tree-2000000-v1.complete" 2000000
 fi
 if [[ $mode == scaling ]]; then
   for n in 20000 2000000; do
@@ -265,6 +276,63 @@ if mode == "formats":
             print(f"{g:12} {label:16} {med:8.3f} {ratio:7.2f} {rss:>8}")
             if label.split()[0] in ("csv", "json", "du") and label_tree == "whole tree":
                 verdict.append(f"{label} <= 1.3 x {g} text: {'holds' if ratio <= 1.3 else 'MISSED'} ({ratio:.2f})")
+    print("targets:\n  " + "\n  ".join(verdict))
+    sys.exit(0)
+
+if mode == "diff":
+    import random, re
+    reps = reps_for(5)
+    trees = [("about 220,000 entries", T)]
+    if os.environ.get("DIFF_LARGE") == "1":
+        trees.append(("about 2,000,000 entries", os.path.join(B, "tree-2000000")))
+    cols = ["s", "t", "a"]
+    verdict = []
+    for label_tree, d in trees:
+        saved = os.path.join(O, "diff-new.json")
+        run([Q, "in", d + "/", "out", saved, "all", "json"] + cols, saved)
+        # The old listing: 1 % of the files another size and time.
+        rng = random.Random(1)
+        old = os.path.join(O, "diff-old.json")
+        changed = 0
+        with open(saved, "rb") as src, open(old, "wb") as dst:
+            for line in src:
+                if b'"type":"file"' in line and rng.random() < 0.01:
+                    line = re.sub(rb'"size":\d+', b'"size":1', line)
+                    line = line.replace(b'"time":"20', b'"time":"19')
+                    changed += 1
+                dst.write(line)
+        out = os.path.join(O, "diff.out")
+        runs = [("json " + " ".join(cols), [Q, "in", d + "/", "out", out, "all", "json"] + cols),
+                ("diff", [Q, "in", d + "/", "out", out, "all", "diff", old] + cols),
+                ("text " + " ".join(cols), [Q, "in", d + "/", "out", out, "all"] + cols),
+                ("from", [Q, "from", saved, "out", out] + cols),
+                ("from diff", [Q, "from", saved, "out", out, "diff", old] + cols)]
+        for _, argv in runs:
+            run(argv, out)  # warm
+        walls = {label: [] for label, _ in runs}
+        peaks = {label: [] for label, _ in runs}
+        for _ in range(reps):
+            for label, argv in runs:
+                w, r = run(argv, out)
+                walls[label].append(w)
+                if r is not None:
+                    peaks[label].append(r)
+        print(f"\n{label_tree}, {changed} files changed; warm, medians of {reps} runs in turn;"
+              " peak RSS the largest")
+        print(f"{'run':16} {'seconds':>8} {'RSS KiB':>8}")
+        med = {label: statistics.median(walls[label]) for label, _ in runs}
+        rss = {label: max(peaks[label]) if peaks[label] else None for label, _ in runs}
+        for label, _ in runs:
+            print(f"{label:16} {med[label]:8.3f} {rss[label] or '-':>8}")
+        text = "text " + " ".join(cols)
+        ratios = [("diff <= 1.3 x json", med["diff"] / med["json " + " ".join(cols)], 1.3),
+                  ("from <= 1.0 x walk", med["from"] / med[text], 1.0)]
+        if rss[text]:
+            ratios += [(f"{label} RSS <= 1.5 x text", rss[label] / rss[text], 1.5)
+                       for label in ("diff", "from", "from diff")]
+        for what, ratio, limit in ratios:
+            verdict.append(f"{label_tree}: {what}: {'holds' if ratio <= limit else 'MISSED'}"
+                           f" ({ratio:.2f})")
     print("targets:\n  " + "\n  ".join(verdict))
     sys.exit(0)
 

@@ -19,12 +19,18 @@ class CsvFormat : public ReportFormat {
   void begin(TextOutputFile& output, const String&, NativeView) override {
     const char* header = options_.utf8 ? u8"パス,名前,種類,サイズ,更新日時,属性"
                                        : "パス,名前,種類,サイズ,更新日時,属性";
+    // A diff's state leads each row, the old values of what changed end it.
+    const bool diff = !options_.diffListing.empty();
+    const char* state = !diff ? "" : options_.utf8 ? u8"状態," : "状態,";
+    const char* old = !diff           ? ""
+                      : options_.utf8 ? u8",旧サイズ,旧更新日時,旧属性"
+                                      : ",旧サイズ,旧更新日時,旧属性";
     // Without the mark a spreadsheet on Windows reads UTF-8 as its code page.
     std::string extra;
     if (options_.showOwner)
       extra += options_.utf8 ? u8",所有者,グループ,モード" : ",所有者,グループ,モード";
     if (options_.hash != HashKind::NONE) extra += options_.utf8 ? u8",ハッシュ" : ",ハッシュ";
-    output.writeLine({options_.utf8 ? "\xEF\xBB\xBF" : "", header, extra});
+    output.writeLine({options_.utf8 ? "\xEF\xBB\xBF" : "", state, header, extra, old});
     totals_.enterWithout();
   }
 
@@ -48,6 +54,10 @@ class CsvFormat : public ReportFormat {
       name = scanner.name();
     }
     row_.clear();
+    if (change_ != nullptr) {
+      row_ += STATES[static_cast<int>(change_->mark)][options_.utf8 ? 1 : 0];
+      row_ += ',';
+    }
     // The path is one field: directory and name, quoted together.
     appendField(directory, name);
     row_ += ',';
@@ -79,8 +89,9 @@ class CsvFormat : public ReportFormat {
     if (options_.showOwner) appendOwnerFields();
     if (options_.hash != HashKind::NONE) {
       row_ += ',';
-      row_ += entryColumns_->hash;
+      if (entryColumns_ != nullptr) row_ += entryColumns_->hash;
     }
+    if (change_ != nullptr) appendOldFields(*change_);
     output.writeLine({row_});
   }
 
@@ -88,12 +99,18 @@ class CsvFormat : public ReportFormat {
     totals_.leave(output, total, complete);
   }
 
+  bool patchesLines() const override { return options_.directorySizes; }
+
   void end(TextOutputFile&, const WalkCounts&) override {}
 
  private:
   // The owner, group and mode fields, each after a comma; names quoted and
-  // marked as any field.
+  // marked as any field. A listing read back from a saved report has none.
   void appendOwnerFields() {
+    if (entryColumns_ == nullptr) {
+      row_ += ",,,";
+      return;
+    }
     const Ownership& ownership = entryColumns_->ownership;
     for (const NativeString* name : {&ownership.owner, &ownership.group}) {
       std::string text;
@@ -107,6 +124,26 @@ class CsvFormat : public ReportFormat {
     }
     row_ += ',';
     appendField(std::string_view(), ownership.mode);
+  }
+
+  // A diff's 状態 by EntryChange::Mark, code page 932 and UTF-8.
+  static constexpr const char* STATES[][2] = {
+      {"", ""}, {"追加", u8"追加"}, {"削除", u8"削除"}, {"変更", u8"変更"}};
+
+  // 旧サイズ, 旧更新日時 and 旧属性: the old values of what changed, and a
+  // directory's old total with "du".
+  void appendOldFields(const EntryChange& change) {
+    row_ += ',';
+    if (change.sizeChanged) row_ += std::to_string(change.oldSize);
+    if (change.hasOldTotal && change.oldTotalComplete) row_ += std::to_string(change.oldTotal);
+    row_ += ',';
+    if (change.timeChanged) {
+      SystemTime time;
+      toLocalTime(change.oldTime, time);
+      appendLocalTime(time, row_);
+    }
+    row_ += ',';
+    if (change.attributesChanged) appendAttributeLetters(change.oldAttributes, row_);
   }
 
   // Appends the field head + tail. A field with a comma, a quote or a line

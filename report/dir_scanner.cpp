@@ -38,7 +38,20 @@ bool DirScanner::openChild(DirectoryListing& child) const {
   return handle_.openChild(directory_ + current_.name.c_str() + separator, child);
 }
 
+void DirScanner::standOn(const String& directory, const DirEntry& entry, NativeView nativeName) {
+  close();
+  directory_ = directory;
+  current_ = entry;
+  standingName_.assign(nativeName.data(), nativeName.size());
+  standing_ = true;
+}
+
 bool DirScanner::next() {
+  if (standing_) {
+    close();
+    setLastError(CODE_NO_MORE_FILES);
+    return false;
+  }
   if (!isValid()) {
     setLastError(CODE_INVALID_HANDLE);
     return false;
@@ -85,13 +98,15 @@ bool DirScanner::skipToRequired() {
 
 void DirScanner::close() {
   handle_.close();
+  standing_ = false;
+  standingName_.clear();
   directory_ = "";
   current_.clear();
   requiredAttributes_ = 0;
 }
 
 bool DirScanner::isValid() const {
-  return handle_.isOpen();
+  return standing_ || handle_.isOpen();
 }
 
 void throwShortOfResources(uint32_t code, const String& directory) {

@@ -52,6 +52,11 @@ class DirScanner {
   // there is none.
   bool sort(const EntryBefore& before, bool details);
 
+  // Closes, then stands on entry alone, as a saved listing gives it: an entry
+  // of directory (code page 932, ending in the separator) named nativeName,
+  // its details read. next() then closes it; it has no child to open.
+  void standOn(const String& directory, const DirEntry& entry, NativeView nativeName);
+
   // Ends the scan and clears directory, entry and required attributes.
   void close();
 
@@ -70,7 +75,9 @@ class DirScanner {
   bool hasSize();
   const char* name() const;
   // The entry's name in the native form; empty when closed.
-  NativeView nativeName() const { return handle_.nativeName(); }
+  NativeView nativeName() const {
+    return standing_ ? NativeView(standingName_) : handle_.nativeName();
+  }
   const String& directory() const;
 
   // True when the entry has any bit of mask; reads the entry's details only
@@ -96,6 +103,8 @@ class DirScanner {
   FindHandle handle_;
   DirEntry current_;
   uint32_t requiredAttributes_ = 0;
+  bool standing_ = false;  // on the one entry standOn() gave, with no scan
+  NativeString standingName_;
 };
 
 }  // namespace qv

@@ -62,10 +62,12 @@ class HtmlFormat : public ReportFormat {
              NativeView nativeDirectory, bool entered) override {
     line_.clear();
     startItem();
+    appendHtmlMark(change_, line_);
     if (isDirectory) {
       // Columns holds the listed directory's level and each nested one's.
       const bool flat = flatLevels_ > 0 || (entered && columns_.depth() > MAX_NESTED_LEVELS);
-      if (!flat) line_ += entered ? "<details open><summary>" : "<details><summary>";
+      const bool open = entered && opensInHtml(change_);
+      if (!flat) line_ += open ? "<details open><summary>" : "<details><summary>";
       if (options_.directorySizes) {
         line_ += "<span class=\"c\">";
         columns_.append(output, entered, line_);
@@ -81,7 +83,9 @@ class HtmlFormat : public ReportFormat {
         if (entered) ++flatLevels_;
         return;
       }
-      line_ += "]</summary>";
+      line_ += ']';
+      if (change_ != nullptr) appendOldValuesText(*change_, options_, true, line_);
+      line_ += "</summary>";
       if (entered) {
         output.writeLine({line_, "<ul>"});
       } else {
@@ -105,6 +109,7 @@ class HtmlFormat : public ReportFormat {
     }
     appendText(scanner.nativeName(), line_);
     if (options_.fileUrl) line_ += "</a>";
+    if (change_ != nullptr) appendOldValuesText(*change_, options_, true, line_);
     line_ += "</li>";
     output.writeLine({line_});
   }
@@ -118,12 +123,22 @@ class HtmlFormat : public ReportFormat {
     output.writeLine({"</ul></details>", columns_.depth() == 0 ? "" : "</li>"});
   }
 
+  bool patchesLines() const override { return options_.directorySizes; }
+
   void end(TextOutputFile& output, const WalkCounts& counts) override {
     // The page has always shown the counts ungrouped.
     std::string line = "<p class=\"n\">";
     appendCountsText(counts, false, sumsFileSizes(options_), true, line);
     line += "</p>";
     output.writeLine({line});
+    output.writeLine({"</body>"});
+    output.writeLine({"</html>"});
+  }
+
+  void endDiff(TextOutputFile& output, const DiffCounts& counts) override {
+    std::string line = "<p class=\"n\">";
+    appendDiffCountsText(counts, true, line);
+    output.writeLine({line, "</p>"});
     output.writeLine({"</body>"});
     output.writeLine({"</html>"});
   }

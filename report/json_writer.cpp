@@ -34,6 +34,11 @@ class JsonFormat : public ReportFormat {
     std::string line(depth_ * 2, ' ');
     line += isDirectory ? R"({"type":"directory","name":)" : R"({"type":"file","name":)";
     appendName(scanner.nativeName(), line);
+    if (change_ != nullptr && change_->mark != EntryChange::Mark::NONE) {
+      line += R"(,"change":")";
+      line += CHANGES[static_cast<int>(change_->mark)];
+      line += '"';
+    }
     if (isDirectory) {
       appendColumns(true, line);
       line += R"(,"contents":[)";
@@ -59,6 +64,7 @@ class JsonFormat : public ReportFormat {
         appendAttributeLetters(scanner.attributes(), line);
         line += '"';
       }
+      if (change_ != nullptr) appendOldValues(*change_, line);
       appendColumns(false, line);
     }
     line += '}';
@@ -75,6 +81,10 @@ class JsonFormat : public ReportFormat {
       line += complete ? R"(,"size":)" : R"(,"sizeAtLeast":)";
       line += std::to_string(total);
     }
+    if (change_ != nullptr && change_->hasOldTotal) {
+      line += change_->oldTotalComplete ? R"(,"oldSize":)" : R"(,"oldSizeAtLeast":)";
+      line += std::to_string(change_->oldTotal);
+    }
     line += '}';
     put(output, line, false, true);
   }
@@ -87,6 +97,17 @@ class JsonFormat : public ReportFormat {
       line += std::to_string(counts.bytes);
     }
     line += '}';
+    put(output, line, true, true);
+    put(output, "]", false, false);
+    output.writeLine({pending_});
+  }
+
+  void endDiff(TextOutputFile& output, const DiffCounts& counts) override {
+    std::string line = R"({"type":"report","added":)" + std::to_string(counts.added) +
+                       R"(,"removed":)" + std::to_string(counts.removed) + R"(,"changed":)" +
+                       std::to_string(counts.changed) + R"(,"bytesAdded":)" +
+                       std::to_string(counts.bytesAdded) + R"(,"bytesRemoved":)" +
+                       std::to_string(counts.bytesRemoved) + "}";
     put(output, line, true, true);
     put(output, "]", false, false);
     output.writeLine({pending_});
@@ -109,6 +130,22 @@ class JsonFormat : public ReportFormat {
     }
     if (!isDirectory && !entryColumns_->hash.empty()) {
       line += std::string(",\"") + hashName(options_.hash) + "\":\"" + entryColumns_->hash + '"';
+    }
+  }
+
+  static constexpr const char* CHANGES[] = {"", "added", "removed", "changed"};
+
+  // A diff's old values of what changed in a file.
+  static void appendOldValues(const EntryChange& change, std::string& line) {
+    if (change.sizeChanged) line += R"(,"oldSize":)" + std::to_string(change.oldSize);
+    std::string time;
+    if (change.timeChanged && appendIsoTime(change.oldTime, time)) {
+      line += R"(,"oldTime":")" + time + '"';
+    }
+    if (change.attributesChanged) {
+      line += R"(,"oldAttributes":")";
+      appendAttributeLetters(change.oldAttributes, line);
+      line += '"';
     }
   }
 

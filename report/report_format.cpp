@@ -77,6 +77,62 @@ void appendCountsText(const WalkCounts& counts, bool groupCounts, bool withBytes
   if (counts.unsizedFiles > 0) text += utf8 ? u8"以上" : "以上";
 }
 
+void appendDiffCountsText(const DiffCounts& counts, bool utf8, std::string& text) {
+  const struct {
+    const char* cp932;
+    const char* utf8;
+    uint64_t value;
+  } parts[] = {{"追加 ", u8"追加 ", counts.added},
+               {"、削除 ", u8"、削除 ", counts.removed},
+               {"、変更 ", u8"、変更 ", counts.changed},
+               {" (+", " (+", counts.bytesAdded},
+               {" バイト、-", u8" バイト、-", counts.bytesRemoved}};
+  for (const auto& part : parts) {
+    text += utf8 ? part.utf8 : part.cp932;
+    appendGrouped(part.value, text);
+  }
+  text += utf8 ? u8" バイト)" : " バイト)";
+}
+
+void appendOldValuesText(const EntryChange& change, const ReportOptions& options, bool utf8,
+                         std::string& text) {
+  std::string values;
+  auto add = [&](const char* cp932, const char* utf8Label) {
+    if (!values.empty()) values += utf8 ? u8"、" : "、";
+    values += utf8 ? utf8Label : cp932;
+  };
+  // A size as the column shows it, without its padding.
+  auto appendSize = [&](uint64_t size, bool complete) {
+    std::string column;
+    appendSizeColumn(size, options.humanSizes, column);
+    size_t digits = column.find_first_not_of(' ');
+    values.append(column, digits, column.size() - digits - 2);
+    if (!complete) values += '+';
+  };
+  if (change.sizeChanged) {
+    add("サイズ ", u8"サイズ ");
+    appendSize(change.oldSize, true);
+  }
+  if (change.timeChanged) {
+    add("更新日時 ", u8"更新日時 ");
+    SystemTime time;
+    toLocalTime(change.oldTime, time);
+    appendLocalTime(time, values);
+  }
+  if (change.attributesChanged) {
+    add("属性 ", u8"属性 ");
+    appendAttributeLetters(change.oldAttributes, values);
+  }
+  if (change.hasOldTotal) {
+    add("合計 ", u8"合計 ");
+    appendSize(change.oldTotal, change.oldTotalComplete);
+  }
+  if (values.empty()) return;
+  text += utf8 ? u8"  (旧 " : "  (旧 ";
+  text += values;
+  text += ')';
+}
+
 namespace {
 
 // The blank a directory's column holds until its total is known: the size

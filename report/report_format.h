@@ -14,12 +14,14 @@
 #include <string_view>
 #include <vector>
 
+#include "base/time.h"
 #include "report/owner_names.h"
 #include "report/report_writer.h"
 
 namespace qv {
 
 class DirScanner;
+class SavedListing;
 class TextOutputFile;
 
 // What the walk reads of an entry beyond its listing when the options ask:
@@ -29,6 +31,39 @@ struct EntryColumns {
   Ownership ownership;  // empty where not known
 };
 
+// What a diff says of one entry of its report, told to the form before the
+// entry (and before the end of a directory's contents).
+struct EntryChange {
+  enum class Mark { NONE, ADDED, REMOVED, CHANGED };
+  Mark mark = Mark::NONE;  // NONE: a directory leading to what changed
+  // A file's details that differ, and their old values.
+  bool sizeChanged = false;
+  bool timeChanged = false;
+  bool attributesChanged = false;
+  uint64_t oldSize = 0;
+  Time oldTime;
+  uint32_t oldAttributes = 0;
+  // A directory in both listings, with "du": its old total.
+  bool hasOldTotal = false;
+  uint64_t oldTotal = 0;
+  bool oldTotalComplete = true;
+};
+
+// What a diff found: entries added, removed and changed, and the bytes that
+// came and went (added files and the growth of changed ones; removed files
+// and the shrinking of changed ones).
+struct DiffCounts {
+  uint64_t added = 0;
+  uint64_t removed = 0;
+  uint64_t changed = 0;
+  uint64_t bytesAdded = 0;
+  uint64_t bytesRemoved = 0;
+};
+
+// An entry given by a saved listing that holds no attribute letters, so that
+// a diff does not take its attributes for none.
+constexpr uint32_t ATTRIBUTES_NOT_HELD = 0x80000000;
+
 class ReportFormat {
  public:
   virtual ~ReportFormat() = default;
@@ -36,6 +71,14 @@ class ReportFormat {
   // Has the form read the checksum and owner of each entry from columns,
   // which the walk fills before each entry(); null when neither is asked for.
   void setEntryColumns(const EntryColumns* columns) { entryColumns_ = columns; }
+
+  // A diff's word on the entry given next, or on the directory ended next;
+  // null (the default) for a report that is no diff. Kept by the caller.
+  void setChange(const EntryChange* change) { change_ = change; }
+
+  // Writes what comes after the entries of a diff, in place of end(). A form
+  // that writes no diff has nothing to add.
+  virtual void endDiff(TextOutputFile& /*output*/, const DiffCounts& /*counts*/) {}
 
   // Writes what comes before the entries. directory is the listed directory,
   // code page 932, and nativeDirectory the same path in the platform's own
@@ -65,7 +108,12 @@ class ReportFormat {
   // Writes what comes after the entries: counts is what the walk listed.
   virtual void end(TextOutputFile& output, const WalkCounts& counts) = 0;
 
+  // Whether the form writes into lines it has already written (a
+  // directory's total, once its subtree is done), which a pipe cannot take.
+  virtual bool patchesLines() const { return false; }
+
  protected:
+  const EntryChange* change_ = nullptr;
   const EntryColumns* entryColumns_ = nullptr;  // set by the walk before it starts
 };
 
@@ -78,7 +126,24 @@ std::unique_ptr<ReportFormat> makeCsvFormat(const ReportOptions& options);
 std::unique_ptr<ReportFormat> makeJsonFormat(const ReportOptions& options);
 std::unique_ptr<ReportFormat> makeHtmlFormat(const ReportOptions& options);
 
+// The form of a diff: takes the new listing's entries (a walk's, or a saved
+// listing's), compares them with those of old in step, and has output write
+// what differs, with the directories leading to it. The old listing's
+// entries that options' excludes or pattern (native) leave out are passed
+// over, as the walk passes over them. Keeps old and output.
+std::unique_ptr<ReportFormat> makeDiffFormat(std::unique_ptr<ReportFormat> output,
+                                             SavedListing& old, const ReportOptions& options,
+                                             const NativeString& pattern);
+
 // Helpers the forms share.
+
+// The separator that the paths beneath root (a listed directory, ending in
+// its separator) use: a saved listing made on the other system keeps its own.
+template <typename Text>
+typename Text::value_type separatorOf(const Text& root) {
+  if (!root.empty() && (root.back() == '/' || root.back() == '\\')) return root.back();
+  return static_cast<typename Text::value_type>(PATH_SEPARATOR);
+}
 
 // True when the walk adds up the files' sizes in WalkCounts::bytes and notes
 // those it could not read: for the summary, and in the forms other programs
@@ -110,6 +175,24 @@ void appendOwnerColumns(const Ownership& ownership, const NameAppender& appendNa
 // Appends the checksum column of the text and HTML forms: hash, or as many
 // spaces as a checksum of kind has digits when there is none, then two spaces.
 void appendHashColumn(const std::string& hash, HashKind kind, std::string& text);
+// Appends what a diff's last line says of counts: "追加 3、削除 2、変更 1
+// (+1,234 バイト、-567 バイト)"; utf8 chooses UTF-8 over code page 932.
+void appendDiffCountsText(const DiffCounts& counts, bool utf8, std::string& text);
+
+// Appends what a diff says after an entry that changed: "  (旧 サイズ 6、
+// 更新日時 2002/10/14 09:05:03、属性 A)", the old values of what changed
+// (sizes as options show them), or after a directory with "du" its old
+// total ("  (旧 合計 1,234)"); nothing when there is neither. utf8 chooses
+// UTF-8 over code page 932.
+void appendOldValuesText(const EntryChange& change, const ReportOptions& options, bool utf8,
+                         std::string& text);
+
+// The page's side of a diff (html_diff.cpp). appendHtmlMark appends the
+// mark of change in front of an entry (nothing without a diff);
+// opensInHtml says whether a directory's folder is open: those leading to a
+// change are, an added or removed one is folded.
+void appendHtmlMark(const EntryChange* change, std::string& line);
+bool opensInHtml(const EntryChange* change);
 
 // The size columns of the directories on the walk's path, in a report that
 // writes a directory's line before its subtree: the line gets a blank column

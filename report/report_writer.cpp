@@ -10,6 +10,7 @@
 #include "base/text_output_file.h"
 #include "report/dir_scanner.h"
 #include "report/report_format.h"
+#include "report/saved_listing.h"
 
 namespace qv {
 
@@ -36,13 +37,25 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
   std::string inSubject = std::string("in ") + spec.shown().cStr();
   Path directoryPath, name;
   if (!splitFullPath(spec, directoryPath, name)) throw Exception(lastError(), inSubject);
+  NativeString nativePattern = name.native().empty() ? asciiNative("*.*") : name.native();
+
+  // A saved listing stands for the tree: its own directory heads the report.
+  const bool fromSaved = !options.fromListing.empty();
+  const bool diff = !options.diffListing.empty();
+  const std::string fromSubject = std::string("from ") + options.fromListing.shown().cStr();
+  SavedListing newListing, oldListing;
+  if (fromSaved) {
+    newListing.open(options.fromListing, fromSubject);
+    directoryPath = Path::fromNative(newListing.rootNative());
+  }
+  if (diff)
+    oldListing.open(options.diffListing, std::string("diff ") + options.diffListing.shown().cStr());
   const String& directory = directoryPath.shown();
   const NativeString& nativeDirectory = directoryPath.native();
-  NativeString nativePattern = name.native().empty() ? asciiNative("*.*") : name.native();
 
   const LinkPolicy links{options.followLinks, options.oneFileSystem};
   DirectoryListing root;
-  {
+  if (!fromSaved) {
     // A directory that holds nothing matches nothing; any other failure of
     // the scan is the input's.
     DirScanner check;
@@ -72,9 +85,8 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     temporaryDirectory_ = outputSplit ? outputDirectory.shown().copy() : String();
     // The sizes of directories go back into lines already written.
     std::unique_ptr<ReportFormat> format = makeReportFormat(options);
-    bool patches = options.directorySizes && options.format != OutputFormat::JSON &&
-                   (options.format != OutputFormat::TEXT || !options.pathList);
-    if (patches && !output.canPatch()) throwError(SIZES_NEED_A_FILE);
+    if (diff) format = makeDiffFormat(std::move(format), oldListing, options, nativePattern);
+    if (format->patchesLines() && !output.canPatch()) throwError(SIZES_NEED_A_FILE);
     format->begin(output, directory, nativeDirectory);
     // Read again after the report file is opened when it is in the listed
     // directory: a report lists the file it replaces, or its own new entry.
@@ -82,7 +94,11 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     // once).
     bool readAgain = outputSplit && outputDirectory.native() == nativeDirectory;
     counts = WalkCounts();
-    if (!readAgain || root.open(directory, nativeDirectory, links)) {
+    if (fromSaved) {
+      // Only the text tree's glyphs need to know which entry ends a directory.
+      bool lastFlags = !diff && options.format == OutputFormat::TEXT && !options.pathList;
+      walkSaved(output, *format, options.fromListing, fromSubject, nativePattern, lastFlags);
+    } else if (!readAgain || root.open(directory, nativeDirectory, links)) {
       walk(output, *format, root, nativePattern, nativeDirectory);
     } else {
       if (isShortOfResources(lastError())) throwShortOfResources(lastError(), directory);

@@ -59,11 +59,13 @@ struct ReportOptions {
   bool directorySizes = false;  // each directory's line carries the total below it
   bool humanSizes = false;      // sizes in 1,024 steps: 1.2K, 3.4M
   EntryOrder order = EntryOrder::LISTED;
-  bool reverse = false;            // the order within each directory turned round
-  bool followLinks = false;        // enter links to directories (never one back up the path)
-  bool oneFileSystem = false;      // enter no directory on another file system than the top's
-  FileFilter filter;               // which files are listed, by size and time
-  bool prune = false;              // leave out directories beneath which nothing is listed
+  bool reverse = false;        // the order within each directory turned round
+  bool followLinks = false;    // enter links to directories (never one back up the path)
+  bool oneFileSystem = false;  // enter no directory on another file system than the top's
+  Path fromListing;            // a saved JSON report to write again instead of walking; empty: none
+  Path diffListing;            // a saved JSON report to compare with; empty: no diff
+  FileFilter filter;           // which files are listed, by size and time
+  bool prune = false;          // leave out directories beneath which nothing is listed
   HashKind hash = HashKind::NONE;  // each file's checksum as a column
   bool showOwner = false;          // each entry's owner (POSIX: group and mode too)
 };
@@ -175,6 +177,14 @@ class ReportWriter {
   // heap, not stack.
   void walk(TextOutputFile& output, ReportFormat& format, const DirectoryListing& directory,
             const NativeString& pattern, NativeView nativeDirectory = NativeView());
+
+  // As walk(), handing format the entries of a saved listing that the
+  // options and the native pattern choose, in the listing's order. With
+  // lastFlags the listing is read twice: first to learn which entry ends
+  // its directory, which only the text tree needs. Throws Exception naming
+  // subject when the listing is damaged or lacks a column asked for.
+  void walkSaved(TextOutputFile& output, ReportFormat& format, const Path& listing,
+                 const std::string& subject, const NativeString& pattern, bool lastFlags);
 
  private:
   void generateReport(const Path& outputPath, const Path& inputSpec);

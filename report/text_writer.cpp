@@ -51,9 +51,15 @@ class TextFormat : public ReportFormat {
     isDirectory_ = isDirectory;
     entered_ = entered;
     text_.clear();
+    // A diff's mark stands where the walk's line has a space before its columns.
+    mark_.clear();
+    if (change_ != nullptr) {
+      mark_ += MARKS[static_cast<int>(change_->mark)];
+      mark_ += ' ';
+    }
     if (!isDirectory && (options_.showSize || options_.showTime || options_.showAttributes ||
                          entryColumns_ != nullptr)) {
-      text_ += ' ';
+      if (change_ == nullptr) text_ += ' ';
       appendFileColumns(scanner, options_, text_);
     }
     if (entryColumns_ != nullptr) {
@@ -74,6 +80,7 @@ class TextFormat : public ReportFormat {
       text_ += '[';
       appendName(scanner, text_);
       text_ += ']';
+      appendOldValues();
       return;
     } else {
       appendName(scanner, text_);
@@ -83,6 +90,7 @@ class TextFormat : public ReportFormat {
       appendDirectory(scanner, nativeDirectory, text_);
       appendName(scanner, text_);
     }
+    appendOldValues();
   }
 
   // The line waits for this: its glyph, and the indentation of a directory's
@@ -91,14 +99,16 @@ class TextFormat : public ReportFormat {
     const String& prefix = prefixes_.back();
     if (options_.pathList) {
       // The list has lines of files only.
-      if (!isDirectory_) output.writeLine({text_});
+      if (!isDirectory_) output.writeLine({mark_, text_});
       if (entered_) enterLevel(String(), false);
       return;
     }
     line_.assign(prefix.cStr(), prefix.length());
     line_ += last ? glyphs_.last : glyphs_.branch;
+    line_ += mark_;
     const bool sized = isDirectory_ && options_.directorySizes;
-    if (sized || (isDirectory_ && options_.showOwner)) line_ += ' ';
+    const bool owned = isDirectory_ && options_.showOwner && entryColumns_ != nullptr;
+    if ((sized || owned) && mark_.empty()) line_ += ' ';
     if (sized) sizeColumns_.append(output, entered_, line_);
     line_ += text_;
     output.writeLine({line_});
@@ -110,6 +120,9 @@ class TextFormat : public ReportFormat {
     prefixes_.pop_back();
   }
 
+  // A path list has no directory lines to carry a total.
+  bool patchesLines() const override { return options_.directorySizes && !options_.pathList; }
+
   void end(TextOutputFile& output, const WalkCounts& counts) override {
     if (!options_.summary) return;
     std::string line;
@@ -117,7 +130,21 @@ class TextFormat : public ReportFormat {
     output.writeLine({line});
   }
 
+  void endDiff(TextOutputFile& output, const DiffCounts& counts) override {
+    if (!options_.summary) return;
+    std::string line;
+    appendDiffCountsText(counts, options_.utf8, line);
+    output.writeLine({line});
+  }
+
  private:
+  static constexpr const char MARKS[] = " +-~";  // by EntryChange::Mark
+
+  // After a diff's changed entry, the old values of what changed.
+  void appendOldValues() {
+    if (change_ != nullptr) appendOldValuesText(*change_, options_, options_.utf8, text_);
+  }
+
   // Enters the directory written last, whose contents are indented by prefix;
   // sized: its line has a size column, which sizeColumns_ already holds.
   void enterLevel(String prefix, bool sized) {
@@ -161,6 +188,7 @@ class TextFormat : public ReportFormat {
   std::vector<String> prefixes_;  // the indentation of each open directory's contents
   // The entry given to entry(), until its line is written.
   std::string text_;
+  std::string mark_;  // a diff's mark and a space; empty for a report that is no diff
   bool isDirectory_ = false;
   bool entered_ = false;
   std::string line_;

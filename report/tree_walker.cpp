@@ -52,8 +52,10 @@ EntryBefore entryOrder(EntryOrder order, bool reverse, bool directories) {
   return [before](const SortedEntry& a, const SortedEntry& b) { return before(b, a); };
 }
 
+// A diff goes by name (the order of listedBefore), which the saved listing
+// it compares with has: the system's own listing order may be another.
 bool sortsEntries(const ReportOptions& options) {
-  return options.order != EntryOrder::LISTED || options.reverse;
+  return options.order != EntryOrder::LISTED || options.reverse || !options.diffListing.empty();
 }
 
 // True when the order needs the entries' details (size or time).

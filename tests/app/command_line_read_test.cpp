@@ -40,6 +40,8 @@ std::string describe(const CommandLineSettings& settings) {
   flag("reverse", o.reverse);
   flag("followLinks", o.followLinks);
   flag("oneFileSystem", o.oneFileSystem);
+  text += "from=" + std::string(o.fromListing.shown().cStr()) +
+          " diff=" + o.diffListing.shown().cStr() + "\n";
   text += "skip=" + std::to_string(o.skipAttributes) + " depth=" + std::to_string(o.maxDepth) +
           " format=" + std::to_string(static_cast<int>(o.format)) +
           " order=" + std::to_string(static_cast<int>(o.order)) + "\n";
@@ -98,6 +100,12 @@ TEST(CommandLineRead, EachOptionSetsWhatItNamesAndNothingElse) {
          s.report.order = EntryOrder::SIZE;
          s.report.reverse = true;
        }},
+      {{"from", "new.json", "diff", "old.json", "csv"},
+       [](CommandLineSettings& s) {
+         s.report.fromListing = Path("new.json");
+         s.report.diffListing = Path("old.json");
+         s.report.format = OutputFormat::CSV;
+       }},
       {{"in", "x/", "out", "y.txt", "out", "z.txt"},
        [](CommandLineSettings& s) {
          s.input = Path("x/");
@@ -135,6 +143,11 @@ TEST(CommandLineRead, RefusedArgumentsSayWhy) {
       {{"exclude", ""}, "", "exclude \"\": "},
       {{"out", "-", "exec"}, "", "out - exec: "},
       {{"out", "-", "du"}, "", "out - du: "},
+      {{"diff", "old.json", "sort", "name"}, "", "from/diff sort: "},
+      {{"from", "new.json", "reverse"}, "", "from/diff sort: "},
+      {{"diff", "old.json", "owner"}, "", "from/diff: "},
+      {{"from", "new.json", "larger", "1K"}, "", "from/diff: "},
+      {{"hash", "md5", "from", "new.json"}, "", "from/diff: "},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.arguments.front());
@@ -148,7 +161,7 @@ TEST(CommandLineRead, RefusedArgumentsSayWhy) {
 }
 
 TEST(CommandLineRead, APathOptionWithoutItsValueThrowsNamingIt) {
-  for (const char* word : {"in", "out"}) {
+  for (const char* word : {"in", "out", "from", "diff"}) {
     ReportOptions options;
     CommandLineSettings settings(options);
     try {
