@@ -13,6 +13,7 @@ const char* const NO_VALUE = ": 値がありません";
 const char* const EXEC_WITH_STANDARD_OUTPUT = "out - exec: 標準出力には exec を使えません";
 const char* const SIZES_WITH_STANDARD_OUTPUT =
     "out - du: 標準出力には du を使えません (json なら使えます)";
+const char* const SEARCH_WITHOUT_HTML = "search: search は html と使います";
 
 }  // namespace
 
@@ -54,6 +55,7 @@ bool readCommandLine(const std::vector<Path>& arguments, CommandLineSettings& se
   if (options.standardOutput && options.directorySizes && options.format != OutputFormat::JSON) {
     return refuse(SIZES_WITH_STANDARD_OUTPUT);
   }
+  if (options.search && options.format != OutputFormat::HTML) return refuse(SEARCH_WITHOUT_HTML);
   return true;
 }
 

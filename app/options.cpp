@@ -168,6 +168,9 @@ const Option OPTIONS[] = {
     {"html", ValueKind::NONE, nullptr,
      "ディレクトリを折りたためる HTML ページで出力 (UTF-8、f ならリンク)", nullptr,
      setFormat<OutputFormat::HTML>},
+    {"search", ValueKind::NONE, nullptr,
+     "html のページに名前の検索欄を付ける (埋め込みのスクリプト、ネットワーク不要)", nullptr,
+     turnOn<&ReportOptions::search>},
     {"du", ValueKind::NONE, nullptr,
      "ディレクトリの行にその下のファイルの合計サイズを出力\n"
      "(out - では json のときだけ使えます)",

@@ -279,9 +279,12 @@ TEST_F(ReportFormatsTest, HtmlFoldsEachDirectoryAndEscapesNames) {
                    "body { font-family: monospace; margin: 1em; }",
                    "ul { list-style: none; margin: 0; padding-left: 1.6em; }",
                    "summary { cursor: pointer; }",
-                   ".c { white-space: pre; color: #555; }",
+                   ".c { white-space: pre; color: #555; position: absolute; left: 1em; }",
                    ".n { margin-top: 1em; color: #555; }",
+                   ".k > summary, .k > details > summary { color: #777; }",
                    "a { color: inherit; }",
+                   // The size column, the widest: the tree starts after it.
+                   "body > details { margin-left: 16ch; }",
                    "</style>",
                    "</head>",
                    "<body>",

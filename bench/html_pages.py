@@ -1,0 +1,138 @@
+#!/usr/bin/env python3
+"""How the html report opens in a browser as the tree grows.
+
+Usage: html_pages.py QUORVEL WORKDIR [ENTRIES...] [-- OPTIONS...]
+
+For each size (default 20000 220000 2000000) makes a tree with make_tree.py
+under WORKDIR (kept for the next run; put WORKDIR on tmpfs, /dev/shm, for the
+largest), writes its html report with OPTIONS (default: html s t du), and
+prints the page's size, the program's time and peak RSS, and the time headless
+Chromium takes to load the page and give back its document (--dump-dom) with
+the peak of its processes' memory together (their proportional set size). A split listing is measured by its index
+page and by its largest part. Each browser run starts with a fresh profile.
+"""
+import os
+import resource
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def run_measured(command, **kwargs):
+    """Runs command; returns (seconds, peak RSS in MiB of its largest process)."""
+    pid = os.fork()
+    if pid == 0:
+        if "stdout" in kwargs:
+            os.dup2(kwargs["stdout"].fileno(), 1)
+        devnull = os.open(os.devnull, os.O_WRONLY)
+        os.dup2(devnull, 2)
+        try:
+            os.execvp(command[0], command)
+        finally:
+            os._exit(127)
+    start = time.monotonic()
+    _, status, usage = os.wait4(pid, 0)
+    seconds = time.monotonic() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        raise SystemExit(f"{command[0]} failed: {status}")
+    return seconds, usage.ru_maxrss / 1024
+
+
+def group_pss_mib(group):
+    """The proportional set size of the processes of one process group
+    together (shared pages counted once), MiB."""
+    total = 0
+    for pid in os.listdir("/proc"):
+        if not pid.isdigit():
+            continue
+        try:
+            with open(f"/proc/{pid}/stat") as f:
+                if int(f.read().rsplit(")", 1)[1].split()[2]) != group:
+                    continue
+            with open(f"/proc/{pid}/smaps_rollup") as f:
+                for line in f:
+                    if line.startswith("Pss:"):
+                        total += int(line.split()[1])
+        except (OSError, IndexError, ValueError):
+            pass
+    return total / 1024
+
+
+def browser_load(page):
+    """Seconds until headless Chromium has loaded page and dumped its DOM, and
+    the peak of the proportional set size of all its processes together (MiB,
+    sampled every 50 ms)."""
+    profile = tempfile.mkdtemp(prefix="qv-bench-profile-")
+    try:
+        with open(os.devnull, "w") as sink:
+            start = time.monotonic()
+            browser = subprocess.Popen([
+                "chromium", "--headless", "--no-sandbox", "--disable-gpu",
+                "--no-first-run", "--disable-background-networking",
+                "--disable-component-update", "--disable-sync",
+                f"--user-data-dir={profile}", "--timeout=600000", "--dump-dom",
+                "file://" + page], stdout=sink, stderr=subprocess.DEVNULL,
+                start_new_session=True)
+            peak = 0.0
+            while browser.poll() is None:
+                peak = max(peak, group_pss_mib(browser.pid))
+                time.sleep(0.05)
+            seconds = time.monotonic() - start
+            if browser.returncode != 0:
+                raise SystemExit(f"chromium failed on {page}")
+            return seconds, peak
+    finally:
+        shutil.rmtree(profile, ignore_errors=True)
+
+
+def folder_size(path):
+    total = 0
+    for root, _, files in os.walk(path):
+        total += sum(os.path.getsize(os.path.join(root, f)) for f in files)
+    return total
+
+
+def main():
+    args = sys.argv[1:]
+    options = ["html", "s", "t", "du"]
+    if "--" in args:
+        options = args[args.index("--") + 1:]
+        args = args[:args.index("--")]
+    quorvel, workdir, sizes = args[0], args[1], [int(a) for a in args[2:]]
+    sizes = sizes or [20000, 220000, 2000000]
+    print(f"options: {' '.join(options)}; load = chromium --dump-dom; machine: "
+          f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
+    print("| entries | page | parts | program s | program MiB | load s | browser MiB |"
+          " largest part | part load s | part MiB |")
+    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    for entries in sizes:
+        tree = os.path.join(workdir, f"tree-{entries}")
+        if not os.path.isdir(tree):
+            subprocess.run([sys.executable, os.path.join(HERE, "make_tree.py"), tree,
+                            str(entries)], check=True, stdout=subprocess.DEVNULL)
+        out = os.path.join(workdir, f"page-{entries}.html")
+        seconds, rss = run_measured([quorvel, "in", tree + "/", "out", out, "all"] + options)
+        load, browser = browser_load(out)
+        parts_dir = out[:-len(".html")] + "_files"
+        cells = [f"{entries:,}", f"{os.path.getsize(out) / 1e6:.1f} MB"]
+        if os.path.isdir(parts_dir):
+            pages = sorted((p for p in os.listdir(parts_dir) if p.endswith(".html")),
+                           key=lambda p: os.path.getsize(os.path.join(parts_dir, p)))
+            largest = os.path.join(parts_dir, pages[-1])
+            part_load, part_browser = browser_load(largest)
+            cells += [f"{len(pages)} ({folder_size(parts_dir) / 1e6:.0f} MB)"]
+            tail = [f"{os.path.getsize(largest) / 1e6:.1f} MB", f"{part_load:.1f}",
+                    f"{part_browser:.0f}"]
+        else:
+            cells += ["-"]
+            tail = ["-", "-", "-"]
+        cells += [f"{seconds:.1f}", f"{rss:.0f}", f"{load:.1f}", f"{browser:.0f}"] + tail
+        print("| " + " | ".join(cells) + " |", flush=True)
+
+
+if __name__ == "__main__":
+    main()
