@@ -9,7 +9,9 @@ largest), writes its html report with OPTIONS (default: html s t du), and
 prints the page's size, the program's time and peak RSS, and the time headless
 Chromium takes to load the page and give back its document (--dump-dom) with
 the peak of its processes' memory together (their proportional set size). A split listing is measured by its index
-page and by its largest part. Each browser run starts with a fresh profile.
+page and by its largest part. With "search" among the options it also types two queries into the page
+opened (the index of a split listing, which searches every page) and prints
+their milliseconds. Each browser run starts with a fresh profile.
 """
 import os
 import resource
@@ -20,6 +22,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "report"))
+from html_search_test import Browser  # noqa: E402  the DevTools client of the tests
 
 
 def run_measured(command, **kwargs):
@@ -89,6 +93,26 @@ def browser_load(page):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def search_times(page):
+    """Milliseconds of the first query typed into page's search box (which
+    folds the names) and of a second one."""
+    profile = tempfile.mkdtemp(prefix="qv-bench-profile-")
+    browser = Browser(profile)
+    try:
+        browser.open("file://" + page)
+        times = []
+        for query in ("report", "ソース"):
+            times.append(browser.evaluate(
+                "(function () { var i = document.querySelector('#q input');"
+                " var t = performance.now(); i.value = " + repr(query) + ";"
+                " i.dispatchEvent(new Event('input'));"
+                " return performance.now() - t; })()"))
+        return times
+    finally:
+        browser.close()
+        shutil.rmtree(profile, ignore_errors=True)
+
+
 def folder_size(path):
     total = 0
     for root, _, files in os.walk(path):
@@ -106,9 +130,15 @@ def main():
     sizes = sizes or [20000, 220000, 2000000]
     print(f"options: {' '.join(options)}; load = chromium --dump-dom; machine: "
           f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
-    print("| entries | page | parts | program s | program MiB | load s | browser MiB |"
-          " largest part | part load s | part MiB |")
-    print("|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    header = ("| entries | page | parts | program s | program MiB | load s | browser MiB |"
+              " largest part | part load s | part MiB |")
+    rule = "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
+    if "search" in options:
+        # On the page opened: the index of a split listing searches every page.
+        header += " search ms, first / next |"
+        rule += "---:|"
+    print(header)
+    print(rule)
     for entries in sizes:
         tree = os.path.join(workdir, f"tree-{entries}")
         if not os.path.isdir(tree):
@@ -131,6 +161,9 @@ def main():
             cells += ["-"]
             tail = ["-", "-", "-"]
         cells += [f"{seconds:.1f}", f"{rss:.0f}", f"{load:.1f}", f"{browser:.0f}"] + tail
+        if "search" in options:
+            first, second = search_times(out)
+            cells += [f"{first:.0f} / {second:.0f}"]
         print("| " + " | ".join(cells) + " |", flush=True)
 
 

@@ -339,6 +339,15 @@ class HtmlFormat : public ReportFormat {
 
   void end(TextOutputFile& output, const WalkCounts& counts) override {
     if (pages_ != nullptr && current_) finishPage(false);
+    if (pages_ != nullptr) {
+      // Every page, in order: the listing can be read through from here.
+      std::string line = u8"<p class=\"n\">ページ";
+      for (uint64_t number = 1; number <= pages_->written; ++number) {
+        const std::string text = std::to_string(number);
+        line += " <a href=\"" + pages_->folderHref + text + ".html\">" + text + "</a>";
+      }
+      output.writeLine({line, "</p>"});
+    }
     // The page has always shown the counts ungrouped.
     std::string line = "<p class=\"n\">";
     appendCountsText(counts, false, sumsFileSizes(options_), true, line);

@@ -16,8 +16,7 @@ import sys
 import tempfile
 import urllib.parse
 
-QUORVEL, PAGED = sys.argv[1], sys.argv[2]
-CHROMIUM = sys.argv[3] if len(sys.argv) > 3 else shutil.which("chromium")
+CHROMIUM = shutil.which("chromium")
 
 FILES = ["src/lib/Util.c", "src/lib/util.h", "src/main.c", "docs/README.md",
          "資料/ｶﾀｶﾅ.txt", "資料/表計算/売上.csv", "Ｆｕｌｌ.txt"]
@@ -35,7 +34,7 @@ class Browser:
     """Headless Chromium and one tab, spoken to through the pipe: each
     message a JSON object ended by a NUL byte."""
 
-    def __init__(self, profile):
+    def __init__(self, profile, chromium=None):
         to_browser, self.commands = os.pipe()
         self.replies, from_browser = os.pipe()
 
@@ -47,7 +46,7 @@ class Browser:
             os.dup2(writing, 4)
 
         self.process = subprocess.Popen(
-            [CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
+            [chromium or CHROMIUM, "--headless", "--no-sandbox", "--disable-gpu", "--no-first-run",
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--remote-debugging-pipe", f"--user-data-dir={profile}", "about:blank"],
             preexec_fn=descriptors, close_fds=False, stdout=subprocess.DEVNULL,
@@ -158,6 +157,9 @@ def check_split_index(browser, index):
 
 
 def main():
+    global CHROMIUM
+    quorvel, paged = sys.argv[1], sys.argv[2]
+    CHROMIUM = sys.argv[3] if len(sys.argv) > 3 else CHROMIUM
     with tempfile.TemporaryDirectory() as work:
         root = os.path.join(work, "t")
         for relative in FILES:
@@ -167,9 +169,9 @@ def main():
         page = os.path.join(work, "page.html")
         index = os.path.join(work, "list.html")
         env = dict(os.environ, LC_ALL="C.UTF-8")
-        subprocess.run([QUORVEL, "in", root + "/", "out", page, "html", "s", "search"],
+        subprocess.run([quorvel, "in", root + "/", "out", page, "html", "s", "search"],
                        check=True, env=env)
-        subprocess.run([PAGED, "3", "in", root + "/", "out", index, "html", "s", "search"],
+        subprocess.run([paged, "3", "in", root + "/", "out", index, "html", "s", "search"],
                        check=True, env=env)
         browser = Browser(os.path.join(work, "profile"))
         try:
@@ -187,4 +189,5 @@ def main():
     print("search found the names typed")
 
 
-main()
+if __name__ == "__main__":
+    main()
