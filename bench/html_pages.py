@@ -113,6 +113,10 @@ def search_times(page):
         shutil.rmtree(profile, ignore_errors=True)
 
 
+def megabytes(size):
+    return f"{size / 1e6:.1f} MB" if size >= 100000 else f"{size / 1e3:.0f} kB"
+
+
 def folder_size(path):
     total = 0
     for root, _, files in os.walk(path):
@@ -130,6 +134,11 @@ def main():
     sizes = sizes or [20000, 220000, 2000000]
     print(f"options: {' '.join(options)}; load = chromium --dump-dom; machine: "
           f"{os.cpu_count()} cores, load average {os.getloadavg()[0]:.1f}")
+    blank = os.path.join(workdir, "blank.html")
+    with open(blank, "w") as f:
+        f.write("<!DOCTYPE html><title>blank</title>\n")
+    load, browser = browser_load(blank)
+    print(f"a blank page: load {load:.1f} s, browser {browser:.0f} MiB")
     header = ("| entries | page | parts | program s | program MiB | load s | browser MiB |"
               " largest part | part load s | part MiB |")
     rule = "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"
@@ -148,14 +157,14 @@ def main():
         seconds, rss = run_measured([quorvel, "in", tree + "/", "out", out, "all"] + options)
         load, browser = browser_load(out)
         parts_dir = out[:-len(".html")] + "_files"
-        cells = [f"{entries:,}", f"{os.path.getsize(out) / 1e6:.1f} MB"]
+        cells = [f"{entries:,}", megabytes(os.path.getsize(out))]
         if os.path.isdir(parts_dir):
             pages = sorted((p for p in os.listdir(parts_dir) if p.endswith(".html")),
                            key=lambda p: os.path.getsize(os.path.join(parts_dir, p)))
             largest = os.path.join(parts_dir, pages[-1])
             part_load, part_browser = browser_load(largest)
             cells += [f"{len(pages)} ({folder_size(parts_dir) / 1e6:.0f} MB)"]
-            tail = [f"{os.path.getsize(largest) / 1e6:.1f} MB", f"{part_load:.1f}",
+            tail = [megabytes(os.path.getsize(largest)), f"{part_load:.1f}",
                     f"{part_browser:.0f}"]
         else:
             cells += ["-"]

@@ -64,7 +64,7 @@ struct ReportOptions {
 
 // The entries an html page holds at most: a tree with more is written as
 // an index page and numbered pages (report/html_pages.h).
-constexpr uint64_t HTML_PAGE_ENTRIES = 25000;
+constexpr uint64_t HTML_PAGE_ENTRIES = 10000;
 
 // What a walk has listed so far. bytes adds up the sizes of the files listed
 // only when the summary asks for it.
