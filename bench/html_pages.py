@@ -14,7 +14,6 @@ opened (the index of a split listing, which searches every page) and prints
 their milliseconds. Each browser run starts with a fresh profile.
 """
 import os
-import resource
 import shutil
 import subprocess
 import sys
@@ -26,24 +25,15 @@ sys.path.insert(0, os.path.join(HERE, "..", "tests", "report"))
 from html_search_test import Browser  # noqa: E402  the DevTools client of the tests
 
 
-def run_measured(command, **kwargs):
-    """Runs command; returns (seconds, peak RSS in MiB of its largest process)."""
-    pid = os.fork()
-    if pid == 0:
-        if "stdout" in kwargs:
-            os.dup2(kwargs["stdout"].fileno(), 1)
-        devnull = os.open(os.devnull, os.O_WRONLY)
-        os.dup2(devnull, 2)
-        try:
-            os.execvp(command[0], command)
-        finally:
-            os._exit(127)
-    start = time.monotonic()
-    _, status, usage = os.wait4(pid, 0)
-    seconds = time.monotonic() - start
-    if os.waitstatus_to_exitcode(status) != 0:
-        raise SystemExit(f"{command[0]} failed: {status}")
-    return seconds, usage.ru_maxrss / 1024
+def run_measured(command):
+    """Runs command; returns (seconds, its peak RSS in MiB) as GNU time tells
+    them (a forked Python's own pages would count in its rusage)."""
+    with tempfile.NamedTemporaryFile("r") as report:
+        start = time.monotonic()
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name] + command, check=True,
+                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        seconds = time.monotonic() - start
+        return seconds, int(report.read().split()[-1]) / 1024
 
 
 def group_pss_mib(group):

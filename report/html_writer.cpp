@@ -110,8 +110,8 @@ const char* const SEARCH_SCRIPT[] = {
     "  }",
     "  var box = document.createElement(\"div\");",
     "  box.id = \"q\";",
-    u8"  box.innerHTML = '<input type=\"search\" placeholder=\"名前で検索\" autocomplete=\"off\">' +",
-    "      ' <span></span><ol></ol>';",
+    "  box.innerHTML = '<input type=\"search\" autocomplete=\"off\" placeholder=' +",
+    u8"      '\"名前で検索\"> <span></span><ol></ol>';",
     "  document.body.insertBefore(box, document.body.firstChild);",
     "  var input = box.querySelector(\"input\"), count = box.querySelector(\"span\"),",
     "      list = box.querySelector(\"ol\");",
@@ -149,7 +149,8 @@ const char* const SEARCH_SCRIPT[] = {
     "        }",
     "      }",
     "    }",
-    u8"    count.textContent = found + \" 件\" + (found > LIMIT ? \" (最初の \" + LIMIT + \" 件)\" : \"\");",
+    u8"    var more = found > LIMIT ? \" (最初の \" + LIMIT + \" 件)\" : \"\";",
+    u8"    count.textContent = found + \" 件\" + more;",
     "  }",
     "  input.addEventListener(\"input\", search);",
     "  var m = /^#e(\\d+)$/.exec(location.hash);",
@@ -242,8 +243,7 @@ struct OpenDirectory {
 
 class HtmlFormat : public ReportFormat {
  public:
-  HtmlFormat(const ReportOptions& options, HtmlPages* pages)
-      : options_(options), pages_(pages) {}
+  HtmlFormat(const ReportOptions& options, HtmlPages* pages) : options_(options), pages_(pages) {}
 
   void begin(TextOutputFile& output, const String&, NativeView nativeDirectory) override {
     root_ = shownName(nativeDirectory);
@@ -275,8 +275,7 @@ class HtmlFormat : public ReportFormat {
     line_.clear();
     startItem();
     if (isDirectory) {
-      const bool flat =
-          flatLevels_ > 0 || (entered && open_.size() > MAX_NESTED_LEVELS);
+      const bool flat = flatLevels_ > 0 || (entered && open_.size() > MAX_NESTED_LEVELS);
       if (!flat) line_ += entered ? "<details open><summary>" : "<details><summary>";
       if (options_.directorySizes) {
         line_ += "<span class=\"c\">";
@@ -360,8 +359,8 @@ class HtmlFormat : public ReportFormat {
                           "\" + p + \".html\", first: f, path: d,",
                           " names: Array.prototype.slice.call(arguments, 3)}); }</script>"});
         for (uint64_t number = 1; number <= pages_->written; ++number) {
-          output.writeLine({"<script src=\"", pages_->folderHref, std::to_string(number),
-                            ".js\"></script>"});
+          output.writeLine(
+              {"<script src=\"", pages_->folderHref, std::to_string(number), ".js\"></script>"});
         }
       }
       for (const char* scriptLine : SEARCH_SCRIPT) output.writeLine({scriptLine});
@@ -416,8 +415,8 @@ class HtmlFormat : public ReportFormat {
     std::string root;
     appendEscaped(root_, root);
     writeHead(file, "[" + root + "] " + number);
-    file.writeLine({"<p class=\"n\"><a href=\"", pages_->indexHref, "\">[", root, "]</a> ",
-                    number, "</p>"});
+    file.writeLine(
+        {"<p class=\"n\"><a href=\"", pages_->indexHref, "\">[", root, "]</a> ", number, "</p>"});
     const size_t nested = open_.size() - flatLevels_;
     for (size_t i = 0; i < nested; ++i) {
       std::string name;
@@ -463,8 +462,7 @@ class HtmlFormat : public ReportFormat {
   // Writes the index's line of a top-level entry: each directory with its
   // total and a link to the page it starts on, the first file as a link to
   // the page where the top directory's files start.
-  void linkFromIndex(TextOutputFile& output, DirScanner& scanner, bool isDirectory,
-                     bool entered) {
+  void linkFromIndex(TextOutputFile& output, DirScanner& scanner, bool isDirectory, bool entered) {
     if (!isDirectory && filesLinked_) return;
     std::string line = "<li class=\"x\">";
     if (isDirectory && options_.directorySizes) {
@@ -525,12 +523,12 @@ class HtmlFormat : public ReportFormat {
   }
 
   const ReportOptions& options_;
-  HtmlPages* const pages_;  // the numbered pages; null for one page
-  std::string root_;        // the listed directory as shown
-  std::shared_ptr<Page> index_;    // the walk's output: the one page, or the index
-  std::shared_ptr<Page> current_;  // the page entries go on
+  HtmlPages* const pages_;           // the numbered pages; null for one page
+  std::string root_;                 // the listed directory as shown
+  std::shared_ptr<Page> index_;      // the walk's output: the one page, or the index
+  std::shared_ptr<Page> current_;    // the page entries go on
   std::vector<OpenDirectory> open_;  // the listed directory, then each one entered
-  size_t flatLevels_ = 0;  // the open directories written flat, the deepest
+  size_t flatLevels_ = 0;            // the open directories written flat, the deepest
   bool filesLinked_ = false;
   std::string line_;
   // The name list's call being made: the directory depth it is for, the

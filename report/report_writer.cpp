@@ -37,10 +37,10 @@ class EntryCounter : public ReportFormat {
 }  // namespace
 
 bool ReportWriter::holdsMoreThan(uint64_t limit, const String& directory,
-                                 const NativeString& nativeDirectory,
-                                 const NativeString& pattern) {
+                                 const NativeString& nativeDirectory, const NativeString& pattern) {
   DirectoryListing root;
-  if (!root.open(directory, nativeDirectory, LinkPolicy{options.followLinks, options.oneFileSystem})) {
+  if (!root.open(directory, nativeDirectory,
+                 LinkPolicy{options.followLinks, options.oneFileSystem})) {
     return false;
   }
   EntryCounter counter(limit);

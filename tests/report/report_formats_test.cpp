@@ -268,6 +268,8 @@ TEST_F(ReportFormatsTest, HtmlFoldsEachDirectoryAndEscapesNames) {
     return "<li><span class=\"c\">" + column(size) + "</span><a href=\"" + url + path + "\">" +
            name + "</a></li>";
   };
+  // The columns sit at the left edge; the tree starts after the widest, the
+  // size column's 16 characters.
   EXPECT_EQ(generate(root),
             lines({"<!DOCTYPE html>",
                    "<html lang=\"ja\">",
@@ -283,7 +285,6 @@ TEST_F(ReportFormatsTest, HtmlFoldsEachDirectoryAndEscapesNames) {
                    ".n { margin-top: 1em; color: #555; }",
                    ".k > summary, .k > details > summary { color: #777; }",
                    "a { color: inherit; }",
-                   // The size column, the widest: the tree starts after it.
                    "body > details { margin-left: 16ch; }",
                    "</style>",
                    "</head>",
