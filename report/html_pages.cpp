@@ -15,7 +15,8 @@ bool preparePages(const Path& output, HtmlPages& pages) {
   stem += asciiNative("_files");
   NativeString folder = directory.native() + stem;
   if (!makeDirectory(folder)) return false;
-  pages.folder = folder + PATH_SEPARATOR;
+  folder += PATH_SEPARATOR;
+  pages.folder = folder;
   // "./" keeps a name with a colon from reading as a URL's scheme.
   pages.folderHref = "./";
   appendUrlPath(stem, pages.folderHref);

@@ -40,6 +40,16 @@ const SampleFile SAMPLE[] = {
     {"README.md", 15},
 };
 
+// How many times part is found in text, not overlapping.
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t found = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
+    ++found;
+  }
+  return found;
+}
+
 class ReportFormatsTest : public test::ReportTest {
  protected:
   void SetUp() override {
@@ -316,6 +326,43 @@ TEST_F(ReportFormatsTest, HtmlFoldsEachDirectoryAndEscapesNames) {
                    u8"<p class=\"n\">5 ディレクトリ、7 ファイル、60 バイト</p>",
                    "</body>",
                    "</html>"}));
+}
+
+TEST_F(ReportFormatsTest, HtmlSplitPutsEachEntryOnOneNumberedPage) {
+  writer.options.format = OutputFormat::HTML;
+  writer.options.directorySizes = true;
+  const std::string index = dir / "list.html";
+  const std::string folder = dir / "list_files";
+  // The pages of a first, larger split go where the second writes fewer.
+  writer.pageEntries = 2;
+  generate(root, index);
+  const size_t firstPages = test::listDirectory(folder).size();
+  writer.pageEntries = 4;
+  std::string indexPage = generate(root, index);
+
+  std::vector<std::string> pages = test::listDirectory(folder);
+  ASSERT_GE(pages.size(), 4u);
+  EXPECT_LT(pages.size(), firstPages);
+  std::string all;
+  for (size_t number = 1; number <= pages.size(); ++number) {
+    std::string page = test::readFile(folder + test::SEPARATOR + std::to_string(number) + ".html");
+    ASSERT_FALSE(page.empty()) << number;
+    EXPECT_LE(occurrences(page, "<li>"), 4u) << number;
+    all += page;
+  }
+  // The index links the top directories with their totals, and lists none.
+  EXPECT_EQ(occurrences(indexPage, "<li>"), 0u);
+  EXPECT_NE(indexPage.find("<li class=\"x\"><span class=\"c\">" + column(sizeBelow("src/")) +
+                           "</span><a href=\"./list_files/"),
+            std::string::npos);
+  EXPECT_EQ(occurrences(all, "<li>"), 5 + std::size(SAMPLE));
+  for (const SampleFile& file : SAMPLE) {
+    std::string path = file.path;
+    std::string name = utf8Of(path.substr(path.rfind('/') + 1));
+    if (name == "R&D.txt") name = "R&amp;D.txt";
+    EXPECT_EQ(occurrences(all, name + "</li>"), 1u) << file.path;
+  }
+  EXPECT_EQ(occurrences(all, "</span>[src]</summary>"), 1u);
 }
 
 }  // namespace
