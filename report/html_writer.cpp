@@ -6,6 +6,7 @@
 // adds a search box. A large tree is written as numbered pages beside an
 // index page (report/html_pages.h).
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -35,6 +36,16 @@ constexpr size_t ATTRIBUTES_COLUMN = 6;
 // Names a page's name list holds in one call at most.
 constexpr size_t NAMES_PER_CALL = 500;
 
+// With du each directory's line draws its share of its parent's total as a
+// bar, after the size column: an element whose width is written once the
+// parent is done ("width:" and five characters, " 42.1"). The bars waiting
+// for that are held at most this many; a line past it has none.
+constexpr size_t MAX_WAITING_BARS = 65536;
+constexpr size_t BAR_COLUMN = 10;
+const char* const BAR_START = "<b><i style=\"width:";
+const char* const BAR_BLANK = "  0.0";
+const char* const BAR_END = "%\"></i></b>  ";
+
 const char* const PAGE_HEAD[] = {
     "<!DOCTYPE html>",
     "<html lang=\"ja\">",
@@ -53,6 +64,8 @@ const char* const PAGE_STYLE[] = {
     ".c { white-space: pre; color: #555; position: absolute; left: 1em; }",
     ".n { margin-top: 1em; color: #555; }",
     ".k > summary, .k > details > summary { color: #777; }",
+    ".c b { display: inline-block; width: 8ch; }",
+    ".c i { display: inline-block; border-top: 0.6em solid #8ac; vertical-align: 0.1em; }",
     "a { color: inherit; }",
 };
 
@@ -233,12 +246,24 @@ struct Page {
   uint64_t entries = 0;  // the entries written on it
 };
 
+// A directory's bar waiting for its parent's total: the page and place of
+// its width, and the directory's own total once it is done. A page closed
+// meanwhile (a split listing) keeps its bar blank.
+struct WaitingBar {
+  std::weak_ptr<Page> page;
+  uint64_t at = 0;
+  uint64_t total = 0;
+};
+
 // An open directory: the page its line is on, whether the index shows its
-// total too, and its name as shown.
+// total too, its name as shown, its own bars (in its parent's bars, from
+// firstBar) and its subdirectories' bars.
 struct OpenDirectory {
   std::shared_ptr<Page> page;
   bool onIndex = false;
   std::string name;
+  size_t firstBar = 0;
+  std::vector<WaitingBar> bars;
 };
 
 class HtmlFormat : public ReportFormat {
@@ -255,13 +280,14 @@ class HtmlFormat : public ReportFormat {
     output.writeLine({"<details open><summary>", header, "</summary>"});
     output.writeLine({"<ul>"});
     index_->sizes.enterWithout();
-    open_.push_back({index_, false, root_});
+    open_.push_back({index_, false, root_, 0, {}});
     if (pages_ == nullptr) current_ = index_;
   }
 
   void entry(TextOutputFile& output, DirScanner& scanner, bool isDirectory,
              NativeView nativeDirectory, bool entered) override {
     const bool top = open_.size() == 1;
+    const size_t firstBar = open_.back().bars.size();
     if (pages_ != nullptr) {
       if (!current_ || current_->entries >= pages_->pageEntries ||
           (top && current_->entries >= pages_->pageEntries / 2)) {
@@ -280,6 +306,7 @@ class HtmlFormat : public ReportFormat {
       if (options_.directorySizes) {
         line_ += "<span class=\"c\">";
         page.sizes.append(*page.file, entered, line_);
+        appendBar(current_, line_);
         line_ += "</span>";
       } else if (entered) {
         page.sizes.enterWithout();
@@ -287,7 +314,9 @@ class HtmlFormat : public ReportFormat {
       line_ += '[';
       std::string name = shownName(scanner.nativeName());
       appendEscaped(name, line_);
-      if (entered) open_.push_back({current_, top && pages_ != nullptr, std::move(name)});
+      if (entered) {
+        open_.push_back({current_, top && pages_ != nullptr, std::move(name), firstBar, {}});
+      }
       if (flat) {
         page.file->writeLine({line_, "]</li>"});
         if (entered) ++flatLevels_;
@@ -325,6 +354,11 @@ class HtmlFormat : public ReportFormat {
     open_.pop_back();
     left.page->sizes.leave(*left.page->file, total, complete);
     if (left.onIndex) index_->sizes.leave(output, total, complete);
+    drawBars(left, total);
+    if (!open_.empty()) {
+      std::vector<WaitingBar>& own = open_.back().bars;
+      for (size_t i = left.firstBar; i < own.size(); ++i) own[i].total = total;
+    }
     release(std::move(left.page));
     if (flatLevels_ > 0) {
       --flatLevels_;
@@ -382,7 +416,8 @@ class HtmlFormat : public ReportFormat {
     size_t fileColumns = (options_.showSize ? SIZE_COLUMN : 0) +
                          (options_.showTime ? TIME_COLUMN : 0) +
                          (options_.showAttributes ? ATTRIBUTES_COLUMN : 0);
-    size_t width = std::max(fileColumns, options_.directorySizes ? SIZE_COLUMN : size_t{0});
+    size_t width =
+        std::max(fileColumns, options_.directorySizes ? SIZE_COLUMN + BAR_COLUMN : size_t{0});
     if (width > 0) {
       file.writeLine({"body > details { margin-left: ", std::to_string(width), "ch; }"});
     }
@@ -449,6 +484,35 @@ class HtmlFormat : public ReportFormat {
     release(std::move(current_));
   }
 
+  // Appends a directory's bar, its width blank, to line, which page writes
+  // next; the directory's parent holds it until its own total is known.
+  void appendBar(const std::shared_ptr<Page>& page, std::string& line) {
+    if (waitingBars_ >= MAX_WAITING_BARS) return;
+    line += BAR_START;
+    open_.back().bars.push_back({page, page->file->position() + line.size(), 0});
+    ++waitingBars_;
+    line += BAR_BLANK;
+    line += BAR_END;
+  }
+
+  // Writes the width of each bar of parent's subdirectories: its share of
+  // total, in tenths of a percent.
+  void drawBars(const OpenDirectory& parent, uint64_t total) {
+    for (const WaitingBar& bar : parent.bars) {
+      std::shared_ptr<Page> page = bar.page.lock();
+      if (!page) continue;
+      uint64_t tenths = 0;
+      if (total > 0) {
+        tenths = static_cast<uint64_t>(static_cast<long double>(bar.total) * 1000 / total + 0.5L);
+      }
+      std::string width =
+          std::to_string(std::min<uint64_t>(tenths, 1000) / 10) + '.' + std::to_string(tenths % 10);
+      width.insert(0, std::strlen(BAR_BLANK) - width.size(), ' ');
+      page->file->patch(bar.at, width);
+    }
+    waitingBars_ -= parent.bars.size();
+  }
+
   // Closes a numbered page that is neither written nor waiting for a total.
   static void release(std::shared_ptr<Page> page) {
     if (page.use_count() == 1 && page->owned) page->owned->close();
@@ -468,6 +532,7 @@ class HtmlFormat : public ReportFormat {
     if (isDirectory && options_.directorySizes) {
       line += "<span class=\"c\">";
       index_->sizes.append(output, entered, line);
+      appendBar(index_, line);
       line += "</span>";
     } else if (isDirectory && entered) {
       index_->sizes.enterWithout();
@@ -530,6 +595,7 @@ class HtmlFormat : public ReportFormat {
   std::vector<OpenDirectory> open_;  // the listed directory, then each one entered
   size_t flatLevels_ = 0;            // the open directories written flat, the deepest
   bool filesLinked_ = false;
+  size_t waitingBars_ = 0;  // the bars all open directories hold
   std::string line_;
   // The name list's call being made: the directory depth it is for, the
   // ordinal its next name must have, and how many it holds.

@@ -12,6 +12,7 @@ Usage: html_pages_test.py QUORVEL_PAGED
 import collections
 import html.parser
 import json
+import math
 import os
 import re
 import subprocess
@@ -59,6 +60,13 @@ def expected_entries():
     return entries, totals
 
 
+def share(directory, totals):
+    """A directory's share of its parent's total, in percent to one decimal."""
+    parent = directory[:directory.rstrip("/").rfind("/") + 1]
+    whole = totals[parent] if parent else sum(FILES.values())
+    return math.floor(totals[directory] * 1000 / whole + 0.5) / 10 if whole else 0.0
+
+
 class Page(html.parser.HTMLParser):
     """One page: its elements closed in order, its links, and its entries
     with the path each lies on, the continued directories (class k) and the
@@ -69,7 +77,7 @@ class Page(html.parser.HTMLParser):
         super().__init__(convert_charrefs=True)
         self.open = []
         self.links = []
-        self.entries = []  # (path, total shown or None)
+        self.entries = []  # (path, total shown or None, bar's width or None)
         self.directories = []  # the names of the directories the parser is in
         self.item = None  # the entry being read: [classes, text, column, is directory]
         with open(path, encoding="utf-8") as f:
@@ -84,12 +92,15 @@ class Page(html.parser.HTMLParser):
         if tag == "a":
             self.links.append(attrs["href"])
         if tag == "li":
-            self.item = {"class": attrs.get("class"), "text": "", "column": None, "dir": False}
+            self.item = {"class": attrs.get("class"), "text": "", "column": None, "dir": False,
+                         "bar": None}
         elif tag == "details" and self.item is not None:
             self.item["dir"] = True
         elif tag == "details" and self.item is None:
             # The listed directory, or one continued from the page before.
-            self.item = {"class": "k", "text": "", "column": None, "dir": True}
+            self.item = {"class": "k", "text": "", "column": None, "dir": True, "bar": None}
+        elif tag == "i" and self.item is not None:
+            self.item["bar"] = float(re.fullmatch(r"width: *([0-9.]+)%", attrs["style"])[1])
         elif tag == "ul" and self.item is not None:
             # The contents of the directory just read follow.
             self.finish_item()
@@ -108,7 +119,8 @@ class Page(html.parser.HTMLParser):
         if self.item is None:
             return
         if self.open and self.open[-1] == ("span", "c"):
-            self.item["column"] = data.strip()
+            if data.strip():
+                self.item["column"] = data.strip()
         else:
             self.item["text"] += data
 
@@ -120,7 +132,7 @@ class Page(html.parser.HTMLParser):
         self.pending = name
         if item["class"] in ("k", "x"):
             return
-        self.entries.append(("".join(self.directories[1:]) + name, item["column"]))
+        self.entries.append(("".join(self.directories[1:]) + name, item["column"], item["bar"]))
 
 
 def run(page_entries, out, *options):
@@ -158,11 +170,15 @@ def check_split(top):
         number = os.path.basename(path)
         on_page[number] = page.entries
         check(len(page.entries) <= PAGE_ENTRIES, f"{number}: {len(page.entries)} entries")
-        for entry, column in page.entries:
+        for entry, column, bar in page.entries:
             seen[entry] += 1
             if entry.endswith("/"):
                 check(column is not None and int(column.replace(",", "")) == totals[entry],
                       f"{entry}: total {column}, not {totals[entry]}")
+                # A bar is blank where its page closed before its parent was
+                # done; one drawn is the share of the parent's total.
+                if bar:
+                    check(bar == share(entry, totals), f"{entry}: bar {bar}%")
         for link in page.links:
             target = urllib.parse.urlsplit(link)
             if target.scheme:
@@ -174,12 +190,14 @@ def check_split(top):
     check(all(n == 1 for n in seen.values()),
           f"more than once: {[e for e, n in seen.items() if n > 1]}")
     # The index's total of each top directory.
-    top_totals = re.findall(r'<li class="x"><span class="c">([^<]*)</span><a href="[^"]*">'
-                            r'\[([^\]]*)\]', open(out, encoding="utf-8").read())
+    top_totals = re.findall(r'<li class="x"><span class="c">([^<]*)<b><i style="width: *'
+                            r'([0-9.]+)%"></i></b>  </span><a href="[^"]*">\[([^\]]*)\]',
+                            open(out, encoding="utf-8").read())
     check(len(top_totals) == 3, f"top directories on the index: {top_totals}")
-    for column, name in top_totals:
+    for column, bar, name in top_totals:
         check(int(column.strip().replace(",", "")) == totals[name + "/"],
               f"index: {name} total {column}")
+        check(float(bar) == share(name + "/", totals), f"index: {name} bar {bar}%")
 
     # Each name in a page's list is the entry at its place on that page.
     for n in pages:
