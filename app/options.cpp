@@ -364,8 +364,12 @@ const Option OPTIONS[] = {
     {"json", ValueKind::NONE, nullptr, "JSON で出力 (常に UTF-8、ディレクトリの入れ子と最後に件数)",
      nullptr, setFormat<OutputFormat::JSON>},
     {"html", ValueKind::NONE, nullptr,
-     "ディレクトリを折りたためる HTML ページで出力 (UTF-8、f ならリンク)", nullptr,
-     setFormat<OutputFormat::HTML>},
+     "ディレクトリを折りたためる HTML ページで出力 (UTF-8、f ならリンク。\n"
+     "10,000 項目を超えると索引ページと out の名前のフォルダーのページに分ける)",
+     nullptr, setFormat<OutputFormat::HTML>},
+    {"search", ValueKind::NONE, nullptr,
+     "html のページに名前の検索欄を付ける\n(埋め込みのスクリプト。ネットワークもサーバーも不要)",
+     nullptr, turnOn<&ReportOptions::search>},
     {"du", ValueKind::NONE, nullptr,
      "ディレクトリの行にその下のファイルの合計サイズを出力\n"
      "(out - では json のときだけ使えます)",

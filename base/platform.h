@@ -125,6 +125,14 @@ bool nativeFullPath(const NativeString& path, NativeString& directory, NativeStr
 // INVALID_ATTRIBUTES.
 uint32_t fileAttributes(const NativeString& path);
 
+// Makes the directory at a native path; true also when one is there already.
+// False, with the last error set, otherwise.
+bool makeDirectory(const NativeString& path);
+
+// Removes the file at a native path. False, with the last error set, when
+// it cannot (CODE_FILE_NOT_FOUND when there is none).
+bool removeFile(const NativeString& path);
+
 // The module handle of the running program (null where there is none).
 ModuleHandle currentModule();
 

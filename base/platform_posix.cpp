@@ -216,6 +216,22 @@ bool splitFullPath(const Path& path, Path& directory, Path& name) {
   return true;
 }
 
+bool makeDirectory(const NativeString& path) {
+  std::string native = posix::absoluteNative(path);
+  if (native.empty()) return false;
+  if (mkdir(native.c_str(), 0777) == 0) return true;
+  int err = errno;
+  struct stat st;
+  if (err == EEXIST && stat(native.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return true;
+  return posix::failWithErrno(err);
+}
+
+bool removeFile(const NativeString& path) {
+  std::string native = posix::absoluteNative(path);
+  if (native.empty()) return false;
+  return unlink(native.c_str()) == 0 || posix::failWithErrno(errno);
+}
+
 uint32_t fileAttributes(const NativeString& path) {
   std::string native = posix::absoluteNative(path);
   if (native.empty()) return INVALID_ATTRIBUTES;

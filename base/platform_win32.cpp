@@ -216,6 +216,25 @@ uint32_t fileAttributes(const NativeString& path) {
   return GetFileAttributesW(extended.c_str());
 }
 
+bool makeDirectory(const NativeString& path) {
+  std::wstring extended = win32::extendedFullPath(path);
+  if (extended.empty()) return false;
+  if (CreateDirectoryW(extended.c_str(), nullptr)) return true;
+  DWORD code = GetLastError();
+  DWORD attributes = GetFileAttributesW(extended.c_str());
+  if (code == ERROR_ALREADY_EXISTS && attributes != INVALID_FILE_ATTRIBUTES &&
+      (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    return true;
+  }
+  SetLastError(code);
+  return false;
+}
+
+bool removeFile(const NativeString& path) {
+  std::wstring extended = win32::extendedFullPath(path);
+  return !extended.empty() && DeleteFileW(extended.c_str());
+}
+
 ModuleHandle currentModule() {
   return GetModuleHandleA(nullptr);
 }

@@ -3,16 +3,76 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "base/path.h"
 #include "base/text_file_opener.h"
 #include "base/text_output_file.h"
 #include "report/dir_scanner.h"
+#include "report/html_pages.h"
 #include "report/report_format.h"
 #include "report/saved_listing.h"
 
 namespace qv {
+
+namespace {
+
+// A form that writes nothing and stops the walk once it has been handed
+// more than limit entries.
+class EntryCounter : public ReportFormat {
+ public:
+  struct Enough {};
+  explicit EntryCounter(uint64_t limit) : limit_(limit) {}
+  void begin(TextOutputFile&, const String&, NativeView) override {}
+  void entry(TextOutputFile&, DirScanner&, bool, NativeView, bool) override {
+    if (++entries_ > limit_) throw Enough();
+  }
+  void endDirectory(TextOutputFile&, uint64_t, bool) override {}
+  void end(TextOutputFile&, const WalkCounts&) override {}
+
+ private:
+  const uint64_t limit_;
+  uint64_t entries_ = 0;
+};
+
+}  // namespace
+
+bool ReportWriter::holdsMoreThan(uint64_t limit, const String& directory,
+                                 const NativeString& nativeDirectory, const NativeString& pattern) {
+  DirectoryListing root;
+  if (!root.open(directory, nativeDirectory,
+                 LinkPolicy{options.followLinks, options.oneFileSystem})) {
+    return false;
+  }
+  EntryCounter counter(limit);
+  TextOutputFile nowhere;
+  // The count is no part of the report: the progress shows the report's.
+  auto progress = std::move(onProgress);
+  onProgress = nullptr;
+  // Nor does it read the checksums and owners of what it counts.
+  const HashKind hash = std::exchange(options.hash, HashKind::NONE);
+  const bool showOwner = std::exchange(options.showOwner, false);
+  auto restore = [&] {
+    onProgress = std::move(progress);
+    options.hash = hash;
+    options.showOwner = showOwner;
+  };
+  bool more = false;
+  try {
+    walk(nowhere, counter, root, pattern, nativeDirectory);
+  } catch (const EntryCounter::Enough&) {
+    more = true;
+  } catch (...) {
+    restore();
+    throw;
+  }
+  restore();
+  unreadable = UnreadableDirectories();
+  loops = UnreadableDirectories();
+  unsized = UnreadableDirectories();
+  return more;
+}
 
 void UnreadableDirectories::note(const String& directory) {
   ++count;
@@ -83,8 +143,17 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     // its own tree does not list it.
     temporaryName_ = outputSplit ? output.temporaryName() : NativeString();
     temporaryDirectory_ = outputSplit ? outputDirectory.shown().copy() : String();
-    // The sizes of directories go back into lines already written.
-    std::unique_ptr<ReportFormat> format = makeReportFormat(options);
+    // A page too large to open at once is split: the output becomes the
+    // index of pages written into a folder beside it.
+    HtmlPages pages;
+    pages.pageEntries = pageEntries;
+    // A saved listing, or a diff, is written as one page.
+    bool split = options.format == OutputFormat::HTML && !options.standardOutput && !fromSaved &&
+                 !diff &&
+                 holdsMoreThan(pages.pageEntries, directory, nativeDirectory, nativePattern);
+    if (split && !preparePages(outputPath, pages)) throwLastError();
+    std::unique_ptr<ReportFormat> format =
+        split ? makeHtmlPagesFormat(options, pages) : makeReportFormat(options);
     if (diff) format = makeDiffFormat(std::move(format), oldListing, options, nativePattern);
     if (format->patchesLines() && !output.canPatch()) throwError(SIZES_NEED_A_FILE);
     format->begin(output, directory, nativeDirectory);
@@ -107,6 +176,7 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     format->end(output, counts);
     temporaryName_.clear();
     output.close();
+    if (split) removeStalePages(pages);
   } catch (const Exception& exception) {
     temporaryName_.clear();
     // Whoever reads standard output may stop early (a pager quit, head

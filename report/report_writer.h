@@ -64,11 +64,16 @@ struct ReportOptions {
   bool oneFileSystem = false;  // enter no directory on another file system than the top's
   Path fromListing;            // a saved JSON report to write again instead of walking; empty: none
   Path diffListing;            // a saved JSON report to compare with; empty: no diff
+  bool search = false;         // html: a search box, an inline script
   FileFilter filter;           // which files are listed, by size and time
   bool prune = false;          // leave out directories beneath which nothing is listed
   HashKind hash = HashKind::NONE;  // each file's checksum as a column
   bool showOwner = false;          // each entry's owner (POSIX: group and mode too)
 };
+
+// The entries an html page holds at most: a tree with more is written as
+// an index page and numbered pages (report/html_pages.h).
+constexpr uint64_t HTML_PAGE_ENTRIES = 10000;
 
 // What a walk has listed so far. bytes adds up the sizes of the files listed
 // only when the summary asks for it.
@@ -158,6 +163,9 @@ class ReportWriter {
   // What the last walk listed.
   WalkCounts counts;
 
+  // The entries of one html page; the tests set fewer.
+  uint64_t pageEntries = HTML_PAGE_ENTRIES;
+
   // Has the walks and their read-ahead tell observer (kept by the caller)
   // what they do; none when null, as for the program itself.
   void setObserver(WalkObserver* observer) { observer_ = observer; }
@@ -188,6 +196,10 @@ class ReportWriter {
 
  private:
   void generateReport(const Path& outputPath, const Path& inputSpec);
+  // True when the tree below root holds more than limit entries that the
+  // report would list; stops counting there.
+  bool holdsMoreThan(uint64_t limit, const String& directory, const NativeString& nativeDirectory,
+                     const NativeString& pattern);
   WalkObserver* observer_ = nullptr;
   // While generate() runs: the temporary file the report grows in, which
   // the walk does not list, and the directory it is in.

@@ -142,6 +142,8 @@ TEST_F(CommandLineOptionsTest, ABadValueEndsWithStatus1AndOneLineNamingIt) {
       {{"sort", "Size"}, u8"sort Size: name、size、time のどれでもありません"},
       {{"du", "out", "-"}, u8"out - du: 標準出力には du を使えません (json なら使えます)"},
       {{"html", "out", "-", "-du"}, u8"out - du: 標準出力には du を使えません (json なら使えます)"},
+      {{"search", "json"}, u8"search: search は html と使います"},
+      {{"search"}, u8"search: search は html と使います"},
       // Under "ne" too: it covers only the writing of the report.
       {{"ne", "depth", "x"}, u8"depth x: 0 以上の整数ではありません"},
   };

@@ -284,8 +284,7 @@ TEST_F(AuditOptionsTest, EachFormCarriesTheChecksumOfEachFile) {
 
     writer.options.format = OutputFormat::HTML;
     std::string html = generate(t + "abc.txt");
-    EXPECT_NE(html.find("<span class=\"c\">" + abc + "  </span>abc.txt"), std::string::npos)
-        << html;
+    EXPECT_NE(html.find(" 3  " + abc + "  </span>abc.txt"), std::string::npos) << html;
   }
 }
 

@@ -242,7 +242,7 @@ def html_items(entries):
 def page_items(page):
     items = []
     pattern = re.compile(r'<li>(?:<span style="color: #\w+">([-+~])</span> |&nbsp; )'
-                         r'(<details( open)?><summary>)?(?:<span class="c">[^<]*</span>)?'
+                         r'(<details( open)?><summary>)?(?:<span class="c">.*?</span>)?'
                          r'(.*?)((?:  \(\u65e7 [^)]*\))?)(?:</summary>|</li>)')
     for line in page.splitlines():
         m = pattern.match(line)

@@ -40,6 +40,16 @@ const SampleFile SAMPLE[] = {
     {"README.md", 15},
 };
 
+// How many times part is found in text, not overlapping.
+size_t occurrences(const std::string& text, const std::string& part) {
+  size_t found = 0;
+  for (size_t at = text.find(part); at != std::string::npos;
+       at = text.find(part, at + part.size())) {
+    ++found;
+  }
+  return found;
+}
+
 class ReportFormatsTest : public test::ReportTest {
  protected:
   void SetUp() override {
@@ -268,6 +278,12 @@ TEST_F(ReportFormatsTest, HtmlFoldsEachDirectoryAndEscapesNames) {
     return "<li><span class=\"c\">" + column(size) + "</span><a href=\"" + url + path + "\">" +
            name + "</a></li>";
   };
+  // Each directory's bar: its share of its parent's total, in percent.
+  auto bar = [](const std::string& width) {
+    return "<b><i style=\"width:" + width + "%\"></i></b>  ";
+  };
+  // The columns sit at the left edge; the tree starts after the widest, the
+  // size column's 16 characters and the bar's 10.
   EXPECT_EQ(generate(root),
             lines({"<!DOCTYPE html>",
                    "<html lang=\"ja\">",
@@ -279,27 +295,32 @@ TEST_F(ReportFormatsTest, HtmlFoldsEachDirectoryAndEscapesNames) {
                    "body { font-family: monospace; margin: 1em; }",
                    "ul { list-style: none; margin: 0; padding-left: 1.6em; }",
                    "summary { cursor: pointer; }",
-                   ".c { white-space: pre; color: #555; }",
+                   ".c { white-space: pre; color: #555; position: absolute; left: 1em; }",
                    ".n { margin-top: 1em; color: #555; }",
+                   ".k > summary, .k > details > summary { color: #777; }",
+                   ".c b { display: inline-block; width: 8ch; }",
+                   ".c i { display: inline-block; border-top: 0.6em solid #8ac; vertical-align: "
+                   "0.1em; }",
                    "a { color: inherit; }",
+                   "body > details { margin-left: 26ch; }",
                    "</style>",
                    "</head>",
                    "<body>",
                    "<details open><summary>[" + u + "]</summary>",
                    "<ul>",
-                   "<li><details open><summary><span class=\"c\">" + column(6) +
+                   "<li><details open><summary><span class=\"c\">" + column(6) + bar(" 10.0") +
                        "</span>[docs]</summary><ul>",
                    link("docs/notes.txt", "notes.txt", 6),
                    "</ul></details></li>",
-                   "<li><details open><summary><span class=\"c\">" + column(25) +
+                   "<li><details open><summary><span class=\"c\">" + column(25) + bar(" 41.7") +
                        "</span>[src]</summary><ul>",
-                   "<li><details><summary><span class=\"c\">" + column(0) +
+                   "<li><details><summary><span class=\"c\">" + column(0) + bar("  0.0") +
                        "</span>[lib]</summary></details></li>",
                    link("src/main.c", "main.c", 25),
                    "</ul></details></li>",
-                   u8"<li><details open><summary><span class=\"c\">" + column(10) +
+                   u8"<li><details open><summary><span class=\"c\">" + column(10) + bar(" 16.7") +
                        u8"</span>[資料]</summary><ul>",
-                   u8"<li><details><summary><span class=\"c\">" + column(0) +
+                   u8"<li><details><summary><span class=\"c\">" + column(0) + bar("  0.0") +
                        u8"</span>[表計算]</summary></details></li>",
                    link("%E8%B3%87%E6%96%99/%E3%82%BD%E3%83%BC%E3%82%B9%E4%B8%80%E8%A6%A7.txt",
                         u8"ソース一覧.txt", 10),
@@ -312,6 +333,43 @@ TEST_F(ReportFormatsTest, HtmlFoldsEachDirectoryAndEscapesNames) {
                    u8"<p class=\"n\">5 ディレクトリ、7 ファイル、60 バイト</p>",
                    "</body>",
                    "</html>"}));
+}
+
+TEST_F(ReportFormatsTest, HtmlSplitPutsEachEntryOnOneNumberedPage) {
+  writer.options.format = OutputFormat::HTML;
+  writer.options.directorySizes = true;
+  const std::string index = dir / "list.html";
+  const std::string folder = dir / "list_files";
+  // The pages of a first, larger split go where the second writes fewer.
+  writer.pageEntries = 2;
+  generate(root, index);
+  const size_t firstPages = test::listDirectory(folder).size();
+  writer.pageEntries = 4;
+  std::string indexPage = generate(root, index);
+
+  std::vector<std::string> pages = test::listDirectory(folder);
+  ASSERT_GE(pages.size(), 4u);
+  EXPECT_LT(pages.size(), firstPages);
+  std::string all;
+  for (size_t number = 1; number <= pages.size(); ++number) {
+    std::string page = test::readFile(folder + test::SEPARATOR + std::to_string(number) + ".html");
+    ASSERT_FALSE(page.empty()) << number;
+    EXPECT_LE(occurrences(page, "<li>"), 4u) << number;
+    all += page;
+  }
+  // The index links the top directories with their totals, and lists none.
+  EXPECT_EQ(occurrences(indexPage, "<li>"), 0u);
+  EXPECT_NE(indexPage.find("<li class=\"x\"><span class=\"c\">" + column(sizeBelow("src/")) +
+                           "<b><i style=\"width: 55.3%\"></i></b>  </span><a href=\"./list_files/"),
+            std::string::npos);
+  EXPECT_EQ(occurrences(all, "<li>"), 5 + std::size(SAMPLE));
+  for (const SampleFile& file : SAMPLE) {
+    std::string path = file.path;
+    std::string name = utf8Of(path.substr(path.rfind('/') + 1));
+    if (name == "R&D.txt") name = "R&amp;D.txt";
+    EXPECT_EQ(occurrences(all, name + "</li>"), 1u) << file.path;
+  }
+  EXPECT_EQ(occurrences(all, "</span>[src]</summary>"), 1u);
 }
 
 }  // namespace
