@@ -16,6 +16,8 @@ const char* const SIZES_WITH_STANDARD_OUTPUT =
 const char* const SAVED_LISTING_WITH_SORT =
     "from/diff sort: 保存した一覧は書かれた順に読むため、sort と reverse は使えません";
 const char* const SEARCH_WITHOUT_HTML = "search: search は html と使います";
+const char* const SAVED_LISTING_WITH_AUDIT =
+    "from/diff: 保存した一覧には larger、smaller、since、before、prune、hash、owner は使えません";
 
 }  // namespace
 
@@ -62,6 +64,12 @@ bool readCommandLine(const std::vector<Path>& arguments, CommandLineSettings& se
     return refuse(SAVED_LISTING_WITH_SORT);
   }
   if (options.search && options.format != OutputFormat::HTML) return refuse(SEARCH_WITHOUT_HTML);
+  // A saved listing holds no owners or checksums, and is not filtered as the
+  // walk it is compared with would be.
+  if (saved && (options.filter.any() || options.prune || options.hash != HashKind::NONE ||
+                options.showOwner)) {
+    return refuse(SAVED_LISTING_WITH_AUDIT);
+  }
   return true;
 }
 

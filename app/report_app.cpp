@@ -23,6 +23,8 @@ const char* const UNSIZED_WARNING =
     "警告: サイズを読み取れないファイルのあるディレクトリが %u 個あり、合計はその分を含みません:\n";
 const char* const LOOP_WARNING =
     "警告: たどってきたディレクトリに戻るディレクトリが %u 個あり、その中には入っていません:\n";
+const char* const UNHASHED_WARNING =
+    "警告: 読み取れないファイルが %u 個あり、チェックサムがありません:\n";
 const char* const UNREADABLE_MORE = "  ほか ";
 const char* const UNREADABLE_MORE_END = " 個\n";
 
@@ -73,6 +75,7 @@ int ReportApp::run(const std::vector<Path>& arguments) {
       warnAbout(UNREADABLE_WARNING, writer.unreadable);
       warnAbout(UNSIZED_WARNING, writer.unsized);
       warnAbout(LOOP_WARNING, writer.loops);
+      warnAbout(UNHASHED_WARNING, writer.unhashed);
     }
     return static_cast<int>(result);
   } catch (const Exception& exception) {

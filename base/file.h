@@ -123,4 +123,9 @@ class TextFile : public File {
   bool writeAll(const char* data, uint32_t length);
 };
 
+// Reads the whole file at path (native) into content, at most limit bytes.
+// False, with the last error set, when it cannot be opened or read, or is
+// longer than limit (CODE_NOT_ENOUGH_MEMORY).
+bool readWholeFile(const NativeString& path, size_t limit, std::string& content);
+
 }  // namespace qv

@@ -497,4 +497,26 @@ void File::close() {
   target_.clear();
 }
 
+posix::UniqueDescriptor::~UniqueDescriptor() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool readWholeFile(const NativeString& path, size_t limit, std::string& content) {
+  content.clear();
+  posix::UniqueDescriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) return posix::failWithErrno(errno);
+  char buffer[65536];
+  for (;;) {
+    ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return posix::failWithErrno(errno);
+    if (n == 0) return true;
+    if (content.size() + static_cast<size_t>(n) > limit) {
+      setLastError(CODE_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    content.append(buffer, static_cast<size_t>(n));
+  }
+}
+
 }  // namespace qv

@@ -269,4 +269,31 @@ void File::close() {
   }
 }
 
+win32::UniqueHandle::~UniqueHandle() {
+  if (valid()) CloseHandle(handle_);
+}
+
+bool win32::UniqueHandle::valid() const {
+  return handle_ != INVALID_HANDLE_VALUE && handle_ != nullptr;
+}
+
+bool readWholeFile(const NativeString& path, size_t limit, std::string& content) {
+  content.clear();
+  win32::UniqueHandle file(CreateFileW(win32::extendedFullPath(path).c_str(), GENERIC_READ,
+                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+  if (!file.valid()) return false;
+  char buffer[65536];
+  for (;;) {
+    DWORD n = 0;
+    if (!ReadFile(file.get(), buffer, sizeof buffer, &n, nullptr)) return false;
+    if (n == 0) return true;
+    if (content.size() + n > limit) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+    content.append(buffer, n);
+  }
+}
+
 }  // namespace qv

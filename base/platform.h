@@ -180,6 +180,11 @@ struct SystemTime {
 // form here (years 1601 to 30827); out is then unspecified.
 bool toLocalTime(Time time, SystemTime& out);
 
+// The moment that local calendar time local (year, month, day, hour, minute,
+// second; the rest ignored) names, with the zone's offset at that date. False
+// when it names no day (February 30th) or has no such moment here.
+bool fromLocalTime(const SystemTime& local, Time& out);
+
 // The system's message text for an error code, owned by this object; null
 // when the system has none for the code. The text keeps its line ending and
 // is in the language of the user's system messages (on POSIX, Japanese when

@@ -317,6 +317,27 @@ bool toLocalTime(Time time, SystemTime& out) {
   return true;
 }
 
+bool fromLocalTime(const SystemTime& local, Time& out) {
+  struct tm t = {};
+  t.tm_year = local.year - 1900;
+  t.tm_mon = local.month - 1;
+  t.tm_mday = local.day;
+  t.tm_hour = local.hour;
+  t.tm_min = local.minute;
+  t.tm_sec = local.second;
+  t.tm_isdst = -1;
+  struct tm asked = t;
+  errno = 0;
+  time_t seconds = mktime(&t);
+  if (seconds == static_cast<time_t>(-1) && errno != 0) return false;
+  // mktime moves a day that does not exist (February 30th) to one that does.
+  if (t.tm_year != asked.tm_year || t.tm_mon != asked.tm_mon || t.tm_mday != asked.tm_mday) {
+    return false;
+  }
+  out = Time::fromSeconds(seconds, 0);
+  return true;
+}
+
 SystemMessage::SystemMessage(uint32_t code) : text_(nullptr) {
   for (const SystemError& entry : ERRORS) {
     if (entry.code == code) {

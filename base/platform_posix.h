@@ -109,4 +109,17 @@ bool startArguments(const std::vector<std::string>& arguments);
 // Converts CP932 text to the locale's encoding, for text shown to the user.
 std::string toLocale(std::string_view cp932);
 
+// A descriptor owned for one scope: closed in the destructor; -1 for none.
+class UniqueDescriptor {
+ public:
+  explicit UniqueDescriptor(int fd) : fd_(fd) {}
+  ~UniqueDescriptor();
+  UniqueDescriptor(const UniqueDescriptor&) = delete;
+  UniqueDescriptor& operator=(const UniqueDescriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
 }  // namespace qv::posix

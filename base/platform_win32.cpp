@@ -325,6 +325,23 @@ bool toLocalTime(Time time, SystemTime& out) {
   return true;
 }
 
+bool fromLocalTime(const SystemTime& local, Time& out) {
+  SYSTEMTIME t = {};
+  t.wYear = local.year;
+  t.wMonth = local.month;
+  t.wDay = local.day;
+  t.wHour = local.hour;
+  t.wMinute = local.minute;
+  t.wSecond = local.second;
+  FILETIME localTime, utc;
+  // The zone's present offset, as toLocalTime applies it.
+  if (!SystemTimeToFileTime(&t, &localTime) || !LocalFileTimeToFileTime(&localTime, &utc)) {
+    return false;
+  }
+  out = win32::timeOf((static_cast<uint64_t>(utc.dwHighDateTime) << 32) | utc.dwLowDateTime);
+  return out.known();
+}
+
 SystemMessage::SystemMessage(uint32_t code) : text_(nullptr) {
   // 0x800: the system's default language.
   FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code, 0x800,

@@ -38,4 +38,19 @@ Time timeOf(uint64_t fileTime);
 // The file time of time. False when it has none (unknown, or before 1601).
 bool fileTimeOf(Time time, uint64_t& fileTime);
 
+// A file handle owned for one scope, closed in the destructor; void* is the
+// system's HANDLE, INVALID_HANDLE_VALUE for none.
+class UniqueHandle {
+ public:
+  explicit UniqueHandle(void* handle) : handle_(handle) {}
+  ~UniqueHandle();
+  UniqueHandle(const UniqueHandle&) = delete;
+  UniqueHandle& operator=(const UniqueHandle&) = delete;
+  void* get() const { return handle_; }
+  bool valid() const;
+
+ private:
+  void* handle_;
+};
+
 }  // namespace qv::win32

@@ -29,6 +29,7 @@
 #              (target 1.5 x); with DIFF_LARGE=1 also on about 2,000,000
 #              entries (made once; takes minutes)
 #   --share [DELAY_US]  on a stand-in for a file server (bench/share.sh)
+#   --audit    what filters, hash sha256 and owner cost (bench/audit.sh)
 # Environment: BENCH_DIR (default /tmp/quorvel-bench), REPS (default 7 warm,
 # 5 cold, 3 scaling and flat, 200 small, 7 formats), BASELINE.
 set -euo pipefail
@@ -44,6 +45,7 @@ case ${1:-} in
   --flat) mode=flat; shift ;;
   --diff) mode=diff; shift ;;
   --share) shift; exec bash "$root/bench/share.sh" "$@" ;;
+  --audit) shift; exec bash "$root/bench/audit.sh" "$@" ;;
 esac
 quorvel=${1:-$root/build/linux/quorvel}
 bench_dir=${BENCH_DIR:-/tmp/quorvel-bench}

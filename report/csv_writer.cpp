@@ -26,7 +26,11 @@ class CsvFormat : public ReportFormat {
                       : options_.utf8 ? u8",旧サイズ,旧更新日時,旧属性"
                                       : ",旧サイズ,旧更新日時,旧属性";
     // Without the mark a spreadsheet on Windows reads UTF-8 as its code page.
-    output.writeLine({options_.utf8 ? "\xEF\xBB\xBF" : "", state, header, old});
+    std::string extra;
+    if (options_.showOwner)
+      extra += options_.utf8 ? u8",所有者,グループ,モード" : ",所有者,グループ,モード";
+    if (options_.hash != HashKind::NONE) extra += options_.utf8 ? u8",ハッシュ" : ",ハッシュ";
+    output.writeLine({options_.utf8 ? "\xEF\xBB\xBF" : "", state, header, extra, old});
     totals_.enterWithout();
   }
 
@@ -82,6 +86,11 @@ class CsvFormat : public ReportFormat {
       row_ += ',';
       if (options_.showAttributes) appendAttributeLetters(scanner.attributes(), row_);
     }
+    if (options_.showOwner) appendOwnerFields();
+    if (options_.hash != HashKind::NONE) {
+      row_ += ',';
+      if (entryColumns_ != nullptr) row_ += entryColumns_->hash;
+    }
     if (change_ != nullptr) appendOldFields(*change_);
     output.writeLine({row_});
   }
@@ -95,6 +104,28 @@ class CsvFormat : public ReportFormat {
   void end(TextOutputFile&, const WalkCounts&) override {}
 
  private:
+  // The owner, group and mode fields, each after a comma; names quoted and
+  // marked as any field. A listing read back from a saved report has none.
+  void appendOwnerFields() {
+    if (entryColumns_ == nullptr) {
+      row_ += ",,,";
+      return;
+    }
+    const Ownership& ownership = entryColumns_->ownership;
+    for (const NativeString* name : {&ownership.owner, &ownership.group}) {
+      std::string text;
+      if (options_.utf8) {
+        appendNativeAsUtf8(*name, text);
+      } else {
+        appendNativeAsCp932(*name, text);
+      }
+      row_ += ',';
+      appendField(std::string_view(), text);
+    }
+    row_ += ',';
+    appendField(std::string_view(), ownership.mode);
+  }
+
   // A diff's 状態 by EntryChange::Mark, code page 932 and UTF-8.
   static constexpr const char* STATES[][2] = {
       {"", ""}, {"追加", u8"追加"}, {"削除", u8"削除"}, {"変更", u8"変更"}};

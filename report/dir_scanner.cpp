@@ -71,6 +71,11 @@ bool DirScanner::sort(const EntryBefore& before, bool details) {
   return skipToRequired();
 }
 
+const DirEntry& DirScanner::details() {
+  if (isValid()) loadDetails();
+  return current_;
+}
+
 Time DirScanner::lastWriteTime() {
   if (!isValid()) return Time();
   loadDetails();

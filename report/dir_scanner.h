@@ -88,6 +88,10 @@ class DirScanner {
   // when there is no entry, kind is unknown or the time does not convert.
   bool time(SystemTime& out, FileTimeKind kind);
 
+  // The entry's whole record, details read; cleared when closed. Throws as
+  // size().
+  const DirEntry& details();
+
   // The entry's last-write time; unknown when closed.
   Time lastWriteTime();
 

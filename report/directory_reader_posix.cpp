@@ -152,6 +152,9 @@ bool readDetails(int directoryFd, const char* name, ItemDetails& details, bool f
   details.modified = st.st_mtim;
   details.accessed = st.st_atim;
   details.readOnly = (st.st_mode & S_IWUSR) == 0;
+  details.owner = st.st_uid;
+  details.group = st.st_gid;
+  details.mode = st.st_mode;
   return true;
 }
 

@@ -24,6 +24,9 @@ struct ItemDetails {
   struct timespec modified = {};
   struct timespec accessed = {};
   bool readOnly = false;
+  uid_t owner = 0;
+  gid_t group = 0;
+  mode_t mode = 0;
 };
 
 // One entry of a directory as listed. A listing read ahead for a walk that

@@ -41,6 +41,11 @@ struct DirEntry {
   Time lastAccessTime;
   Time lastWriteTime;
   std::string name;
+  // POSIX: the owner's and group's numbers and the mode bits (type
+  // included), read with the details; mode 0 where they are not known.
+  uint32_t ownerId = 0;
+  uint32_t groupId = 0;
+  uint32_t mode = 0;
   // Set when size, times and the DETAIL_ATTRIBUTES bits have not been read yet;
   // FindHandle::loadDetails() reads them.
   bool detailsPending = false;

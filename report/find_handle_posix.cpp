@@ -263,6 +263,7 @@ struct FindHandle::State {
     entry.attributes = item.attributes;
     entry.lastAccessTime = entry.lastWriteTime = Time();
     entry.size = 0;
+    entry.mode = 0;
     entry.detailsPending = true;
   }
 };
@@ -367,6 +368,9 @@ bool FindHandle::loadDetails(DirEntry& entry) {
   entry.lastWriteTime = posix::timeOf(details->modified);
   entry.lastAccessTime = posix::timeOf(details->accessed);
   if (details->readOnly) entry.attributes |= ATTRIBUTE_READONLY;
+  entry.ownerId = details->owner;
+  entry.groupId = details->group;
+  entry.mode = details->mode;
   return true;
 }
 

@@ -42,6 +42,9 @@ constexpr size_t NAMES_PER_CALL = 500;
 // for that are held at most this many; a line past it has none.
 constexpr size_t MAX_WAITING_BARS = 65536;
 constexpr size_t BAR_COLUMN = 10;
+// The owner columns (mode, owner and group padded to 8, each and two spaces)
+// and, per checksum digit, the checksum's; longer names push the line on.
+constexpr size_t OWNER_COLUMN = 32;
 const char* const BAR_START = "<b><i style=\"width:";
 const char* const BAR_BLANK = "  0.0";
 const char* const BAR_END = "%\"></i></b>  ";
@@ -305,14 +308,16 @@ class HtmlFormat : public ReportFormat {
       const bool flat = flatLevels_ > 0 || (entered && open_.size() > MAX_NESTED_LEVELS);
       const bool open = entered && opensInHtml(change_);
       if (!flat) line_ += open ? "<details open><summary>" : "<details><summary>";
+      const bool owned = entryColumns_ != nullptr && options_.showOwner;
+      if (options_.directorySizes || owned) line_ += "<span class=\"c\">";
       if (options_.directorySizes) {
-        line_ += "<span class=\"c\">";
         page.sizes.append(*page.file, entered, line_);
         appendBar(current_, line_);
-        line_ += "</span>";
       } else if (entered) {
         page.sizes.enterWithout();
       }
+      if (owned) appendEntryColumns(true);
+      if (options_.directorySizes || owned) line_ += "</span>";
       line_ += '[';
       std::string name = shownName(scanner.nativeName());
       appendEscaped(name, line_);
@@ -334,9 +339,11 @@ class HtmlFormat : public ReportFormat {
       }
       return;
     }
-    if (options_.showSize || options_.showTime || options_.showAttributes) {
+    if (options_.showSize || options_.showTime || options_.showAttributes ||
+        entryColumns_ != nullptr) {
       line_ += "<span class=\"c\">";
       appendFileColumns(scanner, options_, line_);
+      if (entryColumns_ != nullptr) appendEntryColumns(false);
       line_ += "</span>";
     }
     if (options_.fileUrl) {
@@ -419,6 +426,19 @@ class HtmlFormat : public ReportFormat {
   }
 
  private:
+  // The owner columns and a file's checksum, as the text report has them.
+  void appendEntryColumns(bool isDirectory) {
+    if (options_.showOwner) {
+      appendOwnerColumns(
+          entryColumns_->ownership,
+          [](const NativeString& name, std::string& text) { appendEscaped(shownName(name), text); },
+          line_);
+    }
+    if (!isDirectory && options_.hash != HashKind::NONE) {
+      appendHashColumn(entryColumns_->hash, options_.hash, line_);
+    }
+  }
+
   // Writes a page's head up to its body: the title, the style with the
   // place of the tree after the columns.
   void writeHead(TextOutputFile& file, const std::string& title) {
@@ -428,11 +448,15 @@ class HtmlFormat : public ReportFormat {
     if (options_.search) {
       for (const char* line : SEARCH_STYLE) file.writeLine({line});
     }
-    size_t fileColumns = (options_.showSize ? SIZE_COLUMN : 0) +
-                         (options_.showTime ? TIME_COLUMN : 0) +
-                         (options_.showAttributes ? ATTRIBUTES_COLUMN : 0);
+    const size_t ownerColumns = options_.showOwner ? OWNER_COLUMN : 0;
+    std::string hashColumn;
+    if (options_.hash != HashKind::NONE) appendHashColumn(std::string(), options_.hash, hashColumn);
+    size_t fileColumns =
+        (options_.showSize ? SIZE_COLUMN : 0) + (options_.showTime ? TIME_COLUMN : 0) +
+        (options_.showAttributes ? ATTRIBUTES_COLUMN : 0) + ownerColumns + hashColumn.size();
     size_t width =
-        std::max(fileColumns, options_.directorySizes ? SIZE_COLUMN + BAR_COLUMN : size_t{0});
+        std::max(fileColumns,
+                 (options_.directorySizes ? SIZE_COLUMN + BAR_COLUMN : size_t{0}) + ownerColumns);
     if (width > 0) {
       file.writeLine({"body > details { margin-left: ", std::to_string(width), "ch; }"});
     }

@@ -40,6 +40,7 @@ class JsonFormat : public ReportFormat {
       line += '"';
     }
     if (isDirectory) {
+      appendColumns(true, line);
       line += R"(,"contents":[)";
       if (entered) {
         put(output, line, true, false);
@@ -64,6 +65,7 @@ class JsonFormat : public ReportFormat {
         line += '"';
       }
       if (change_ != nullptr) appendOldValues(*change_, line);
+      appendColumns(false, line);
     }
     line += '}';
     put(output, line, true, true);
@@ -112,6 +114,25 @@ class JsonFormat : public ReportFormat {
   }
 
  private:
+  // The owner, group and mode, and a file's checksum named for its kind
+  // ("sha256"), where asked for and known.
+  void appendColumns(bool isDirectory, std::string& line) const {
+    if (entryColumns_ == nullptr) return;
+    const Ownership& ownership = entryColumns_->ownership;
+    if (options_.showOwner && !ownership.owner.empty()) {
+      line += R"(,"owner":)";
+      appendName(ownership.owner, line);
+      if (!ownership.group.empty()) {
+        line += R"(,"group":)";
+        appendName(ownership.group, line);
+      }
+      if (!ownership.mode.empty()) line += R"(,"mode":")" + ownership.mode + '"';
+    }
+    if (!isDirectory && !entryColumns_->hash.empty()) {
+      line += std::string(",\"") + hashName(options_.hash) + "\":\"" + entryColumns_->hash + '"';
+    }
+  }
+
   static constexpr const char* CHANGES[] = {"", "added", "removed", "changed"};
 
   // A diff's old values of what changed in a file.

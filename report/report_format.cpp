@@ -230,3 +230,31 @@ bool appendIsoTime(Time time, std::string& text) {
 }
 
 }  // namespace qv
+
+namespace qv {
+
+void appendOwnerColumns(const Ownership& ownership, const NameAppender& appendName,
+                        std::string& text) {
+  constexpr size_t NAME_WIDTH = 8;
+  if (!ownership.mode.empty()) text += ownership.mode + "  ";
+  for (const NativeString* name : {&ownership.owner, &ownership.group}) {
+    if (name == &ownership.group && ownership.mode.empty()) break;
+    const size_t start = text.size();
+    appendName(*name, text);
+    const size_t length = text.size() - start;
+    if (length < NAME_WIDTH) text.append(NAME_WIDTH - length, ' ');
+    text += "  ";
+  }
+}
+
+void appendHashColumn(const std::string& hash, HashKind kind, std::string& text) {
+  if (hash.empty()) {
+    const size_t digits[] = {0, 32, 40, 64};
+    text.append(digits[static_cast<size_t>(kind)], ' ');
+  } else {
+    text += hash;
+  }
+  text += "  ";
+}
+
+}  // namespace qv

@@ -8,12 +8,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/time.h"
+#include "report/owner_names.h"
 #include "report/report_writer.h"
 
 namespace qv {
@@ -21,6 +23,13 @@ namespace qv {
 class DirScanner;
 class SavedListing;
 class TextOutputFile;
+
+// What the walk reads of an entry beyond its listing when the options ask:
+// a file's checksum and an entry's owner. Filled before each entry().
+struct EntryColumns {
+  std::string hash;     // lower-case hex; empty for none (a directory, an unreadable file)
+  Ownership ownership;  // empty where not known
+};
 
 // What a diff says of one entry of its report, told to the form before the
 // entry (and before the end of a directory's contents).
@@ -58,6 +67,10 @@ constexpr uint32_t ATTRIBUTES_NOT_HELD = 0x80000000;
 class ReportFormat {
  public:
   virtual ~ReportFormat() = default;
+
+  // Has the form read the checksum and owner of each entry from columns,
+  // which the walk fills before each entry(); null when neither is asked for.
+  void setEntryColumns(const EntryColumns* columns) { entryColumns_ = columns; }
 
   // A diff's word on the entry given next, or on the directory ended next;
   // null (the default) for a report that is no diff. Kept by the caller.
@@ -101,6 +114,7 @@ class ReportFormat {
 
  protected:
   const EntryChange* change_ = nullptr;
+  const EntryColumns* entryColumns_ = nullptr;  // set by the walk before it starts
 };
 
 // The writer of options.format, reading options while it lives.
@@ -149,6 +163,18 @@ bool appendIsoTime(Time time, std::string& text);
 void appendCountsText(const WalkCounts& counts, bool groupCounts, bool withBytes, bool utf8,
                       std::string& text);
 
+// Appends a name as a form shows it (converted, escaped).
+using NameAppender = std::function<void(const NativeString& name, std::string& text)>;
+
+// Appends the owner columns of the text and HTML forms, each followed by two
+// spaces: on POSIX the mode, then the owner and group names each padded to 8
+// columns; on Windows the owner. Names go through appendName.
+void appendOwnerColumns(const Ownership& ownership, const NameAppender& appendName,
+                        std::string& text);
+
+// Appends the checksum column of the text and HTML forms: hash, or as many
+// spaces as a checksum of kind has digits when there is none, then two spaces.
+void appendHashColumn(const std::string& hash, HashKind kind, std::string& text);
 // Appends what a diff's last line says of counts: "追加 3、削除 2、変更 1
 // (+1,234 バイト、-567 バイト)"; utf8 chooses UTF-8 over code page 932.
 void appendDiffCountsText(const DiffCounts& counts, bool utf8, std::string& text);

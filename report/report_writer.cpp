@@ -3,6 +3,7 @@
 #include <memory>
 #include <new>
 #include <string>
+#include <utility>
 
 #include "base/error.h"
 #include "base/path.h"
@@ -49,16 +50,24 @@ bool ReportWriter::holdsMoreThan(uint64_t limit, const String& directory,
   // The count is no part of the report: the progress shows the report's.
   auto progress = std::move(onProgress);
   onProgress = nullptr;
+  // Nor does it read the checksums and owners of what it counts.
+  const HashKind hash = std::exchange(options.hash, HashKind::NONE);
+  const bool showOwner = std::exchange(options.showOwner, false);
+  auto restore = [&] {
+    onProgress = std::move(progress);
+    options.hash = hash;
+    options.showOwner = showOwner;
+  };
   bool more = false;
   try {
     walk(nowhere, counter, root, pattern, nativeDirectory);
   } catch (const EntryCounter::Enough&) {
     more = true;
   } catch (...) {
-    onProgress = std::move(progress);
+    restore();
     throw;
   }
-  onProgress = std::move(progress);
+  restore();
   unreadable = UnreadableDirectories();
   loops = UnreadableDirectories();
   unsized = UnreadableDirectories();
@@ -140,7 +149,8 @@ void ReportWriter::generateReport(const Path& outputPath, const Path& inputSpec)
     pages.pageEntries = pageEntries;
     // A saved listing, or a diff, is written as one page.
     bool split = options.format == OutputFormat::HTML && !options.standardOutput && !fromSaved &&
-                 !diff && holdsMoreThan(pages.pageEntries, directory, nativeDirectory, nativePattern);
+                 !diff &&
+                 holdsMoreThan(pages.pageEntries, directory, nativeDirectory, nativePattern);
     if (split && !preparePages(outputPath, pages)) throwLastError();
     std::unique_ptr<ReportFormat> format =
         split ? makeHtmlPagesFormat(options, pages) : makeReportFormat(options);

@@ -17,6 +17,9 @@
 #include "base/path.h"
 #include "base/platform.h"
 #include "base/string.h"
+#include "base/time.h"
+#include "report/file_hash.h"
+#include "report/walk_plan.h"
 
 namespace qv {
 
@@ -62,6 +65,10 @@ struct ReportOptions {
   Path fromListing;            // a saved JSON report to write again instead of walking; empty: none
   Path diffListing;            // a saved JSON report to compare with; empty: no diff
   bool search = false;         // html: a search box, an inline script
+  FileFilter filter;           // which files are listed, by size and time
+  bool prune = false;          // leave out directories beneath which nothing is listed
+  HashKind hash = HashKind::NONE;  // each file's checksum as a column
+  bool showOwner = false;          // each entry's owner (POSIX: group and mode too)
 };
 
 // The entries an html page holds at most: a tree with more is written as
@@ -144,6 +151,9 @@ class ReportWriter {
   // The directories holding files whose size a total needed and could not
   // be read (listed but not searchable, or gone), counted once each.
   UnreadableDirectories unsized;
+  // The files a checksum was asked for and that could not be read: they
+  // have none.
+  UnreadableDirectories unhashed;
 
   // Called now and then while the walk runs (as it reads each directory, and
   // every few hundred lines): what has been listed so far and the full path

@@ -57,9 +57,21 @@ class TextFormat : public ReportFormat {
       mark_ += MARKS[static_cast<int>(change_->mark)];
       mark_ += ' ';
     }
-    if (!isDirectory && (options_.showSize || options_.showTime || options_.showAttributes)) {
+    if (!isDirectory && (options_.showSize || options_.showTime || options_.showAttributes ||
+                         entryColumns_ != nullptr)) {
       if (change_ == nullptr) text_ += ' ';
       appendFileColumns(scanner, options_, text_);
+    }
+    if (entryColumns_ != nullptr) {
+      if (options_.showOwner) {
+        appendOwnerColumns(
+            entryColumns_->ownership,
+            [this](const NativeString& name, std::string& text) { appendShownName(name, text); },
+            text_);
+      }
+      if (!isDirectory && options_.hash != HashKind::NONE) {
+        appendHashColumn(entryColumns_->hash, options_.hash, text_);
+      }
     }
     if (options_.pathList) {
       appendDirectory(scanner, nativeDirectory, text_);
@@ -95,10 +107,9 @@ class TextFormat : public ReportFormat {
     line_ += last ? glyphs_.last : glyphs_.branch;
     line_ += mark_;
     const bool sized = isDirectory_ && options_.directorySizes;
-    if (sized) {
-      if (mark_.empty()) line_ += ' ';
-      sizeColumns_.append(output, entered_, line_);
-    }
+    const bool owned = isDirectory_ && options_.showOwner && entryColumns_ != nullptr;
+    if ((sized || owned) && mark_.empty()) line_ += ' ';
+    if (sized) sizeColumns_.append(output, entered_, line_);
     line_ += text_;
     output.writeLine({line_});
     if (entered_) enterLevel(prefix + (last ? glyphs_.blank : glyphs_.continuing), sized);
@@ -146,9 +157,19 @@ class TextFormat : public ReportFormat {
       appendShown(scanner.name(), text);
       return;
     }
+    appendShownName(scanner.nativeName(), text);
+  }
+
+  // A native name in the report's encoding, control characters as "?".
+  void appendShownName(NativeView native, std::string& text) const {
     std::string name;
-    appendNativeAsUtf8(scanner.nativeName(), name);
-    appendShownUtf8(name, text);
+    if (options_.utf8) {
+      appendNativeAsUtf8(native, name);
+      appendShownUtf8(name, text);
+    } else {
+      appendNativeAsCp932(native, name);
+      appendShown(name, text);
+    }
   }
 
   void appendDirectory(DirScanner& scanner, NativeView nativeDirectory, std::string& text) const {

@@ -10,10 +10,13 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/platform.h"
+#include "base/time.h"
 
 namespace qv {
 
@@ -28,6 +31,22 @@ struct LinkPolicy {
   bool oneFileSystem = false;  // enter no directory on another file system than the top's
 };
 
+// Which files a walk lists by their details: larger than larger, smaller
+// than smaller, last modified at or after since and before before. A bound
+// that is not set lets every file through; a file whose details could not be
+// read passes no bound.
+struct FileFilter {
+  std::optional<uint64_t> larger;
+  std::optional<uint64_t> smaller;
+  Time since;   // unknown: not set
+  Time before;  // unknown: not set
+
+  bool any() const { return larger || smaller || since.known() || before.known(); }
+  // Whether a file of size and modified time passes; known is false when
+  // its details could not be read.
+  bool passes(uint64_t size, Time modified, bool known) const;
+};
+
 struct WalkPlan {
   uint32_t skipAttributes = 0;
   NativeString pattern;
@@ -35,10 +54,20 @@ struct WalkPlan {
   std::vector<std::string> excluded;
   int maxDepth = -1;
   LinkPolicy links;
+  // Patterns of paths relative to the listing ("src/*/build"), UTF-8, each
+  // split into its components: an entry whose path has as many components,
+  // each matching its own, is neither listed nor entered.
+  std::vector<std::vector<std::string>> excludedPaths;
+  FileFilter filter;
+  bool directoryDetails = false;  // the details of directories shown too (their owners)
 
   // Whether name (native) matches one of excluded, compared as UTF-8: such an
   // entry is neither listed nor entered.
   bool excludes(NativeView name) const;
+
+  // Whether the entry whose path relative to the listing is relative
+  // (UTF-8, "/" between components) matches one of excludedPaths.
+  bool excludesPath(std::string_view relative) const;
 
   // Whether an entry of attributes and name is left out of the listing: for
   // a bit of skipAttributes or an excluded name. Bits of DETAIL_ATTRIBUTES

@@ -10,7 +10,7 @@ here=$(dirname "${BASH_SOURCE[0]}")
 
 packages=(cmake ninja-build g++ libgtest-dev pkg-config qt6-base-dev qt6-translations-l10n
   fonts-ipafont-gothic xvfb xdotool x11-utils strace python3 chromium bindfs clang-format
-  clang-tidy)
+  clang-tidy libssl-dev)
 bash "$here/install-packages.sh" --with-recommends "${packages[@]}"
 [[ ${1-} == --windows ]] || exit 0
 

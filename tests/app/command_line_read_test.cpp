@@ -145,6 +145,9 @@ TEST(CommandLineRead, RefusedArgumentsSayWhy) {
       {{"out", "-", "du"}, "", "out - du: "},
       {{"diff", "old.json", "sort", "name"}, "", "from/diff sort: "},
       {{"from", "new.json", "reverse"}, "", "from/diff sort: "},
+      {{"diff", "old.json", "owner"}, "", "from/diff: "},
+      {{"from", "new.json", "larger", "1K"}, "", "from/diff: "},
+      {{"hash", "md5", "from", "new.json"}, "", "from/diff: "},
   };
   for (const RefusedCase& c : cases) {
     SCOPED_TRACE(c.arguments.front());

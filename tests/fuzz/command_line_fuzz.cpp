@@ -19,8 +19,9 @@ void ReportWriter::generate(const Path& outputPath, const Path&) {
                 "\"-\" alone is standard output");
   fuzz::require(options.maxDepth >= -1, "a depth is -1 or a whole number");
   for (const std::string& pattern : options.excludePatterns) {
-    fuzz::require(!pattern.empty() && pattern.find('/') == std::string::npos,
-                  "an exclude pattern is one name");
+    fuzz::require(!pattern.empty() && pattern.front() != '/' && pattern.back() != '/' &&
+                      pattern.find("//") == std::string::npos,
+                  "an exclude pattern is a name or a path with no empty part");
   }
 }
 
@@ -43,8 +44,11 @@ void fuzzOne(const std::string& data) {
       require(unknown.length() > 0 || problem.length() > 0, "a refusal says what it refuses");
     }
   } catch (const Exception& exception) {
-    // Only a missing value of "in" or "out".
-    require(exception.code() == CODE_INVALID_PARAMETER, "only a missing value throws");
+    // Only a missing value of "in" or "out", or an exclusion file that
+    // cannot be read.
+    require(exception.code() == CODE_INVALID_PARAMETER ||
+                exception.subject().rfind("exclude-from ", 0) == 0,
+            "only a missing value or an unreadable exclusion file throws");
   }
 }
 

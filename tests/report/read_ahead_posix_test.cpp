@@ -309,7 +309,7 @@ class ReadAheadOfRoot {
   ReadAheadOfRoot(const std::string& root, std::function<void(const std::string&)> afterRead)
       : fd_(open(root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)),
         observer_(std::move(afterRead)),
-        ahead_(fd_, root.size(), WalkPlan{0, "*", false, {}, -1, {}}, &observer_) {}
+        ahead_(fd_, root.size(), WalkPlan{0, "*", false, {}, -1, {}, {}, {}, false}, &observer_) {}
   ~ReadAheadOfRoot() { ::close(fd_); }
 
   // The walk lists the root itself; waited as for reads that wait, which
