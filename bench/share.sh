@@ -144,6 +144,10 @@ for shape in shapes:
                 ok = r <= targets[g, t]
                 verdicts.append(f"  {shape} {g}: median <= {targets[g, t]} x {t}: {'holds' if ok else 'MISSED'} ({r:.2f})")
         verdicts.append(f"  {shape} {g}: slowest <= 1.3 x fastest: {'holds' if spread <= 1.3 else 'MISSED'} ({spread:.2f})")
+print("every run, in order (seconds):")
+for k, v in walls.items():
+    if v:
+        print(f"  {k[0]:6} {k[1]:12} {k[2]:8} " + " ".join(f"{x:.3f}" for x in v))
 print("targets:")
 print("\n".join(verdicts))
 EOF
