@@ -25,6 +25,7 @@
 #include <exception>
 #include <map>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -207,9 +208,7 @@ class ReadAheadPool {
       stop_ = true;
     }
     workCv_.notify_all();
-    for (std::thread& thread : threads_) {
-      if (thread.joinable()) thread.join();
-    }
+    for (Thread& thread : threads_) thread.join();
   }
 
   // The walk lists the directory at key now; what comes before it in the
@@ -263,12 +262,14 @@ class ReadAheadPool {
     size_t pending = window_.pendingCount();
     for (size_t wanted = pending > idle_ ? pending - idle_ : 0;
          wanted > 0 && threads_.size() < limit_.value(); --wanted) {
+      // Out of memory or of threads: the walk reads what the threads
+      // already running do not.
       try {
         threads_.reserve(threads_.size() + 1);
-        threads_.push_back(startThread([this, index = threads_.size()] { work(index); }));
-      } catch (const std::exception&) {
-        // Out of memory or of threads: the walk reads what the threads
-        // already running do not.
+        Thread thread;
+        if (!thread.start([this, index = threads_.size()] { work(index); })) return;
+        threads_.push_back(std::move(thread));
+      } catch (const std::bad_alloc&) {
         return;
       }
     }
@@ -355,7 +356,7 @@ class ReadAheadPool {
   bool stop_ GUARDED_BY(mutex_) = false;
   // Started by whichever thread holds mutex_ (never once stop_ is set);
   // joined by the destructor.
-  std::vector<std::thread> threads_ GUARDED_BY(mutex_);
+  std::vector<Thread> threads_ GUARDED_BY(mutex_);
 };
 
 }  // namespace qv
