@@ -57,9 +57,10 @@ lintian_clean() {
 }
 
 # Every shared library a binary of the package loads comes from a package in
-# Depends, and every library package in Depends is loaded by one.
+# Depends, and every library package in Depends is loaded by one, or opened
+# by the program at run time (libcrypto, for hash).
 depends_exactly_needed() {
-  local deb=$1 root=$2 depends needed=() file library package multiarch
+  local deb=$1 root=$2 depends needed=(libssl3) file library package multiarch
   multiarch=$(dpkg-architecture -qDEB_HOST_MULTIARCH)
   depends=$(dpkg-deb -f "$deb" Depends | tr ',' '\n' | sed 's/^ *//; s/ .*//')
   while IFS= read -r file; do
@@ -188,13 +189,13 @@ offered() {
 }
 
 # The option words, as the program's --help lists them.
-help_options=$("$program" --help | sed -n 's/^  \([a-z][a-z0-9]*\) .*/\1/p' | sort)
+help_options=$("$program" --help | sed -n 's/^  \([a-z][a-z0-9-]*\) .*/\1/p' | sort)
 dashed=$(sed 's/^/-/' <<<"$help_options" | tr '\n' ' ')
 # Each case: the words typed (the last one being completed) | what is offered.
 completion_cases=(
   "quorvel ''|$(tr '\n' ' ' <<<"$help_options")"
-  "quorvel h|h hidden html"
-  "quorvel /e|/exclude /exec"
+  "quorvel h|h hash hidden html"
+  "quorvel /e|/exclude /exclude-from /exec"
   "quorvel /exe|/exec"
   "quorvel -|--help --version $dashed"
   "quorvel s -|$dashed"
@@ -203,8 +204,8 @@ completion_cases=(
   "quorvel -in s|sub"
   "quorvel /out a|a.txt"
   "quorvel in x out s|sub"
-  "quorvel out in s|s sort summary"
-  "quorvel --in s|s sort summary"
+  "quorvel out in s|s search since smaller sort summary"
+  "quorvel --in s|s search since smaller sort summary"
   "quorvel sort ''|name size time"
   "quorvel -sort t|time"
   "quorvel depth ''|"
@@ -223,8 +224,8 @@ done
 unzip -q "$zip" -d "$work/zip"
 exe=$work/zip/quorvel.exe
 headers=$(i686-w64-mingw32-objdump -p "$exe")
-check "zip: holds the program, its readme and its licence" \
-  'expect "$(unzip -Z1 "$zip" | sort | tr "\n" " ")" "LICENSE.txt quorvel.exe readme.txt "'
+check "zip: holds the program, its readme, its licence and the sample exclusion list" \
+  'expect "$(unzip -Z1 "$zip" | LC_ALL=C sort | tr "\n" " ")" "LICENSE.txt exclude-file-server.txt quorvel.exe readme.txt "'
 check "zip: exe is a 32-bit GUI program" \
   'file "$exe" | grep -q "PE32 executable (GUI) Intel 80386" &&
    grep -q "^Magic[[:space:]]*010b" <<<"$headers" &&

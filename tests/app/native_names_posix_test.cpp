@@ -246,8 +246,7 @@ TEST_F(NativeNamesTest, RunningOutOfMemoryEndsWithStatus2AndNeverACrash) {
   }
   const std::string message = u8"Quorvel: この操作を完了するのに十分なメモリがありません。\n";
   int failed = 0;
-  // The program maps libcrypto (about 4.7 MB) beside the C++ library.
-  for (long kib = 11500; kib <= 17000; kib += 125) {
+  for (long kib = 6500; kib <= 12000; kib += 125) {
     RunOptions options;
     options.memoryLimitBytes = kib * 1024;
     options.stackLimitBytes = 256 * 1024;
