@@ -32,6 +32,7 @@ Thread::~Thread() {
 bool Thread::start(std::function<void()> work) {
   auto handle = std::make_unique<Handle>();
   auto argument = std::make_unique<std::function<void()>>(std::move(work));
+  // The thread owns its work once it runs.
   // A new thread takes the mask of the thread that makes it, so it never
   // runs a moment with the signals open.
   sigset_t all, old;
@@ -41,7 +42,7 @@ bool Thread::start(std::function<void()> work) {
   int failed = pthread_create(&handle->thread, nullptr, runWork, argument.get());
   pthread_sigmask(SIG_SETMASK, &old, nullptr);
   if (failed != 0) return false;
-  argument.release();  // the thread's now
+  static_cast<void>(argument.release());
   join();
   handle_ = std::move(handle);
   return true;

@@ -37,8 +37,7 @@ struct Crypto {
     return find(library, "EVP_md5", md5) && find(library, "EVP_sha1", sha1) &&
            find(library, "EVP_sha256", sha256) && find(library, "EVP_MD_CTX_new", newContext) &&
            find(library, "EVP_MD_CTX_free", freeContext) &&
-           find(library, "EVP_DigestInit_ex", init) &&
-           find(library, "EVP_DigestUpdate", update) &&
+           find(library, "EVP_DigestInit_ex", init) && find(library, "EVP_DigestUpdate", update) &&
            find(library, "EVP_DigestFinal_ex", final);
   }
 
