@@ -5,9 +5,6 @@
 
 namespace qv {
 
-namespace {
-
-// Days from 1970-01-01 to the given date of the proleptic Gregorian calendar.
 int64_t daysFromCivil(int64_t year, unsigned month, unsigned day) {
   year -= month <= 2;
   const int64_t era = (year >= 0 ? year : year - 399) / 400;
@@ -16,6 +13,8 @@ int64_t daysFromCivil(int64_t year, unsigned month, unsigned day) {
   const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
   return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
 }
+
+namespace {
 
 // The date of the proleptic Gregorian calendar days after 1970-01-01.
 void civilFromDays(int64_t days, SystemTime& date) {

@@ -137,6 +137,10 @@ std::unique_ptr<ReportFormat> makeDiffFormat(std::unique_ptr<ReportFormat> outpu
 
 // Helpers the forms share.
 
+// Days from 1970-01-01 to the given date of the proleptic Gregorian
+// calendar (negative before it).
+int64_t daysFromCivil(int64_t year, unsigned month, unsigned day);
+
 // The separator that the paths beneath root (a listed directory, ending in
 // its separator) use: a saved listing made on the other system keeps its own.
 template <typename Text>

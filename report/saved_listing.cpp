@@ -5,6 +5,7 @@
 #include "base/error.h"
 #include "base/platform.h"
 #include "base/utf8.h"
+#include "report/report_format.h"
 
 namespace qv {
 
@@ -65,16 +66,6 @@ uint32_t attributesOf(const std::string& letters) {
   return attributes;
 }
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar.
-int64_t daysFrom1970(int64_t year, unsigned month, unsigned day) {
-  year -= month <= 2;
-  const int64_t era = (year >= 0 ? year : year - 399) / 400;
-  const auto yearOfEra = static_cast<unsigned>(year - era * 400);
-  const unsigned dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-  const unsigned dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-  return era * 146097 + static_cast<int64_t>(dayOfEra) - 719468;
-}
-
 // The moment of "2002-10-14T09:05:03+09:00" or "...Z"; unknown for any
 // other text.
 Time timeOf(const std::string& text) {
@@ -106,7 +97,7 @@ Time timeOf(const std::string& text) {
     return Time();
   }
   int64_t seconds =
-      daysFrom1970(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
+      daysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
       hour * 3600 + minute * 60 + second - offset;
   return Time::fromSeconds(seconds, 0);
 }
