@@ -11,6 +11,7 @@ Usage: html_search_test.py QUORVEL QUORVEL_PAGED [CHROMIUM]
 import json
 import os
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -50,7 +51,7 @@ class Browser:
              "--disable-background-networking", "--disable-component-update", "--disable-sync",
              "--remote-debugging-pipe", f"--user-data-dir={profile}", "about:blank"],
             preexec_fn=descriptors, close_fds=False, stdout=subprocess.DEVNULL,
-            stderr=subprocess.DEVNULL)
+            stderr=subprocess.DEVNULL, start_new_session=True)
         os.close(to_browser)
         os.close(from_browser)
         self.next_id = 0
@@ -103,7 +104,12 @@ class Browser:
                              ".map(a => [a.textContent, a.getAttribute('href')])")
 
     def close(self):
-        self.process.kill()
+        # The browser's helper processes write into the profile too: the
+        # whole group goes, not the first process alone.
+        try:
+            os.killpg(self.process.pid, signal.SIGKILL)
+        except ProcessLookupError:
+            pass
         self.process.wait()
         os.close(self.commands)
         os.close(self.replies)
@@ -160,7 +166,9 @@ def main():
     global CHROMIUM
     quorvel, paged = sys.argv[1], sys.argv[2]
     CHROMIUM = sys.argv[3] if len(sys.argv) > 3 else CHROMIUM
-    with tempfile.TemporaryDirectory() as work:
+    # A helper process killed with the browser may still be leaving the
+    # profile as the folder is removed.
+    with tempfile.TemporaryDirectory(ignore_cleanup_errors=True) as work:
         root = os.path.join(work, "t")
         for relative in FILES:
             path = os.path.join(root, relative)
