@@ -75,20 +75,7 @@ WalkPlan planOf(const ReportOptions& options, const NativeString& pattern) {
   plan.details = details;
   plan.maxDepth = options.maxDepth;
   plan.links = LinkPolicy{options.followLinks, options.oneFileSystem};
-  // A pattern with a "/" is a path below the top; the others are names.
-  for (const std::string& excluded : options.excludePatterns) {
-    if (excluded.find('/') == std::string::npos) {
-      plan.excluded.push_back(excluded);
-      continue;
-    }
-    std::vector<std::string> components;
-    size_t start = 0;
-    for (size_t end; (end = excluded.find('/', start)) != std::string::npos; start = end + 1) {
-      components.push_back(excluded.substr(start, end - start));
-    }
-    components.push_back(excluded.substr(start));
-    plan.excludedPaths.push_back(std::move(components));
-  }
+  for (const std::string& excluded : options.excludePatterns) plan.exclude(excluded);
   plan.filter = options.filter;
   plan.directoryDetails = options.showOwner;
   return plan;

@@ -21,6 +21,20 @@ bool FileFilter::passes(uint64_t size, Time modified, bool known) const {
   return true;
 }
 
+void WalkPlan::exclude(const std::string& pattern) {
+  if (pattern.find('/') == std::string::npos) {
+    excluded.push_back(pattern);
+    return;
+  }
+  std::vector<std::string> components;
+  size_t start = 0;
+  for (size_t end; (end = pattern.find('/', start)) != std::string::npos; start = end + 1) {
+    components.push_back(pattern.substr(start, end - start));
+  }
+  components.push_back(pattern.substr(start));
+  excludedPaths.push_back(std::move(components));
+}
+
 bool WalkPlan::excludesPath(std::string_view relative) const {
   for (const std::vector<std::string>& components : excludedPaths) {
     std::string_view rest = relative;

@@ -61,6 +61,10 @@ struct WalkPlan {
   FileFilter filter;
   bool directoryDetails = false;  // the details of directories shown too (their owners)
 
+  // Leaves out what pattern (UTF-8) matches: a path below the listing when it
+  // holds a "/" (added to excludedPaths, split), else a name (to excluded).
+  void exclude(const std::string& pattern);
+
   // Whether name (native) matches one of excluded, compared as UTF-8: such an
   // entry is neither listed nor entered.
   bool excludes(NativeView name) const;
